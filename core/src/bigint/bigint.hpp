@@ -1,0 +1,92 @@
+#pragma once
+// The one arbitrary-precision integer type of the library: an owning RAII wrapper over GMP's mpz_t.
+// BigUint and BigInt name the same type; BigUint marks values that are never negative.
+
+#include <gmp.h>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talix {
+
+class BigInt {
+ public:
+  // Zero. Allocates nothing (GMP allocates lazily).
+  BigInt() noexcept { mpz_init(value_); }
+  // The value v.
+  explicit BigInt(std::uint64_t v);
+  // The signed value v.
+  [[nodiscard]] static BigInt from_i64(std::int64_t v);
+  BigInt(const BigInt& other) { mpz_init_set(value_, other.value_); }
+  // Steals the limbs; the source is left as zero.
+  BigInt(BigInt&& other) noexcept;
+  BigInt& operator=(const BigInt& other);
+  BigInt& operator=(BigInt&& other) noexcept;
+  // Zeroes the limbs before GMP frees them, so no secret lingers in released memory.
+  ~BigInt();
+
+  // Raw access for GMP calls.
+  [[nodiscard]] mpz_ptr get() noexcept { return value_; }
+  [[nodiscard]] mpz_srcptr get() const noexcept { return value_; }
+
+  // Parses an optionally signed decimal text; nothing on any other character or an empty text.
+  [[nodiscard]] static std::optional<BigInt> from_decimal(std::string_view text);
+  // Decimal text, with a leading '-' when negative.
+  [[nodiscard]] std::string to_decimal() const;
+  // Decimal digits of the magnitude, no sign ("0" for zero).
+  [[nodiscard]] std::string magnitude_decimal() const;
+
+  // The non-negative value of base-2^32 digits, least significant first; zero digits at the top are allowed.
+  [[nodiscard]] static BigInt from_digits32(std::span<const std::uint32_t> digits);
+  // The minimal base-2^32 digits of the magnitude, least significant first (empty for zero).
+  [[nodiscard]] std::vector<std::uint32_t> to_digits32() const;
+  // The number of minimal base-2^32 digits of the magnitude.
+  [[nodiscard]] std::size_t digit32_count() const noexcept;
+  // The 64-bit limbs of the magnitude, least significant first (empty for zero). Valid until the next change.
+  [[nodiscard]] std::span<const mp_limb_t> limbs() const noexcept;
+
+  [[nodiscard]] int sign() const noexcept { return mpz_sgn(value_); }
+  [[nodiscard]] bool is_zero() const noexcept { return mpz_sgn(value_) == 0; }
+  [[nodiscard]] bool is_negative() const noexcept { return mpz_sgn(value_) < 0; }
+  // Bits of the magnitude; 0 for zero.
+  [[nodiscard]] std::size_t bit_length() const noexcept;
+  // The value when it fits in 64 unsigned bits.
+  [[nodiscard]] std::optional<std::uint64_t> to_u64() const noexcept;
+
+  // Overwrites the limbs with zeros (the value becomes zero). Used for secret material.
+  void wipe() noexcept;
+
+  friend bool operator==(const BigInt& a, const BigInt& b) noexcept { return mpz_cmp(a.value_, b.value_) == 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, const BigInt& b) noexcept {
+    return mpz_cmp(a.value_, b.value_) <=> 0;
+  }
+  friend bool operator==(const BigInt& a, std::uint64_t b) noexcept { return mpz_cmp_ui(a.value_, b) == 0; }
+  friend std::strong_ordering operator<=>(const BigInt& a, std::uint64_t b) noexcept {
+    return mpz_cmp_ui(a.value_, b) <=> 0;
+  }
+
+  // Plain arithmetic for callers that want values (tests, setup code); hot paths call GMP through get().
+  friend BigInt operator+(const BigInt& a, const BigInt& b);
+  friend BigInt operator-(const BigInt& a, const BigInt& b);
+  friend BigInt operator*(const BigInt& a, const BigInt& b);
+  // Floor division and non-negative remainder. b must be non-zero (a fault otherwise).
+  friend BigInt operator/(const BigInt& a, const BigInt& b);
+  friend BigInt operator%(const BigInt& a, const BigInt& b);
+  // base^exp.
+  [[nodiscard]] static BigInt pow(std::uint64_t base, std::uint64_t exp);
+
+ private:
+  mpz_t value_;
+};
+
+using BigUint = BigInt;
+
+// The residue pair: the two-element container of every core type, element 0 first.
+inline constexpr std::size_t kSlots = 2;
+
+}  // namespace talix

@@ -1,0 +1,14 @@
+#pragma once
+#include <array>
+
+#include "bigint/bigint.hpp"
+
+namespace talix::cypher::small_glwe {
+
+// The signed message before encoding, one value per residue slot.
+struct Cleartext {
+  std::array<BigInt, kSlots> values;
+  friend bool operator==(const Cleartext&, const Cleartext&) = default;
+};
+
+}  // namespace talix::cypher::small_glwe
