@@ -1,0 +1,145 @@
+#include "api/ziruv/encryption.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "log/log.hpp"
+
+namespace talix::api::ziruv {
+namespace {
+
+class ApiEncryption : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto made = new_with_bits(SecurityLevel::Bits128);
+    ASSERT_TRUE(made.has_value());
+    context_ = new SecretContext(std::move(*made));
+  }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  static const SecretContext& context() { return *context_; }
+  static BigInt half_p1() { return context_->crt_basis->primes[0] / BigUint(2); }
+
+ private:
+  static SecretContext* context_;
+};
+SecretContext* ApiEncryption::context_ = nullptr;
+
+TEST_F(ApiEncryption, IntegersComeBackUnchangedAcrossTheirRange) {
+  const BigInt h = half_p1();
+  const struct {
+    BigInt value;
+    const char* why;
+  } kCases[] = {
+      {BigInt(0), "zero"},
+      {BigInt::from_i64(-5), "small negative"},
+      {BigInt::pow(2, 64) + BigInt(1), "beyond 64 bits"},
+      {h - BigInt(1), "largest that comes back"},
+      {BigInt(0) - h - BigInt(1), "smallest that comes back"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = encrypt(context(), c.value);
+    ASSERT_TRUE(ct.has_value()) << display(ct.error());
+    EXPECT_FALSE(ct->lv.has_value());
+    const auto back = decrypt_bigint(context(), *ct);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c.value);
+  }
+}
+
+TEST_F(ApiEncryption, IntegersOutsideTheEncodableRangeAreRefused) {
+  const BigInt h = half_p1();
+  for (const BigInt& value : {h + BigInt(1), BigInt(0) - h - BigInt(2), BigInt(0) - BigInt::pow(2, 4000)}) {
+    const auto ct = encrypt(context(), value);
+    ASSERT_FALSE(ct.has_value());
+    EXPECT_EQ(display(ct.error()), "encoding error: OutOfRange");
+  }
+  // The top of the range is accepted, and wraps to the negative side on decryption.
+  const auto top = encrypt(context(), h);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(*decrypt_bigint(context(), *top), h - context().crt_basis->primes[0]);
+}
+
+TEST_F(ApiEncryption, TheLevelTravelsWithTheCiphertext) {
+  SecretContext copy = *try_clone(context());
+  const auto ct = encrypt(copy, 1.5);
+  ASSERT_TRUE(ct.has_value());
+  EXPECT_EQ(ct->lv, std::optional<std::uint64_t>(2));
+  copy.parameters.floating_point_precision = 4;
+  EXPECT_EQ(*decrypt_double(copy, *ct), 1.5);
+  EXPECT_EQ(*decrypt_bigint(copy, *ct), BigInt(150));
+  EXPECT_EQ(*decrypt_double(copy, *encrypt(copy, 1.5)), 1.5);
+  EXPECT_EQ(encrypt(copy, 1.5)->lv, std::optional<std::uint64_t>(4));
+  EXPECT_EQ(*decrypt_double(copy, *encrypt(copy, BigInt::from_i64(-7))), -7.0);
+}
+
+class RecordingSink : public log::Sink {
+ public:
+  struct Record {
+    log::Level level;
+    std::string target;
+    std::string message;
+  };
+  bool enabled(log::Level /*level*/, std::string_view /*target*/) override { return true; }
+  void write(log::Level level, std::string_view target, std::string_view message) override {
+    records.push_back({level, std::string(target), std::string(message)});
+  }
+  std::vector<Record> records;
+};
+
+TEST_F(ApiEncryption, PartialDecryptReturnsACopyAndWarnsOnce) {
+  const sg::Ciphertext ct = *encrypt(context(), 2.25);
+  RecordingSink sink;
+  log::install(&sink, log::Level::Warning);
+  const sg::Ciphertext copy = partial_decrypt(context(), ct);
+  log::install(nullptr, log::Level::Off);
+  EXPECT_EQ(copy, ct);
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].level, log::Level::Warning);
+  EXPECT_EQ(sink.records[0].target, "talix::api::ziruv");
+  EXPECT_EQ(sink.records[0].message, "partial decryption is unsupported for now, returning same ciphertext");
+}
+
+TEST(ApiErrors, DisplayTheirTexts) {
+  using lwe::encoding::DecodingError;
+  using lwe::encoding::EncodingError;
+  const struct {
+    std::string text;
+    const char* expected;
+  } kCases[] = {
+      {display(EncryptionError{error::Wrapped<"Encryption", lwe::CrtLweEncryptError>{
+           error::Wrapped<"SecureRandomBit", sg::RandomError>{error::Flag<"MutexPoison">{}}}}),
+       "encryption error: SecureRandomBit(MutexPoison)"},
+      {display(EncryptionError{error::Flag<"MissingCrtEngine">{}}), "missing crt engine"},
+      {display(EncryptionError{error::Wrapped<"Encoding", EncodingError>{error::Flag<"OutOfRange">{}}}),
+       "encoding error: OutOfRange"},
+      {display(DecryptionError{error::Wrapped<"Decryption", lwe::CrtLweDecryptError>{
+           error::Wrapped<"GetAllocator", lwe::AllocatorLookupError>{error::Flag<"NoAllocator">{}}}}),
+       "decryption error: GetAllocator(NoAllocator)"},
+      {display(DecryptionError{error::Wrapped<"Decryption", lwe::CrtLweDecryptError>{
+           error::Wrapped<"InternalDecryption", sg::GlweDecryptError>{error::Flag<"TryInto">{}}}}),
+       "decryption error: InternalDecryption(TryInto)"},
+      {display(DecryptionError{error::Flag<"MissingContext">{}}), "missing context"},
+      {display(DecryptionError{error::Flag<"MissingCrtEngine">{}}), "missing crt engine"},
+      {display(DecryptionError{error::Wrapped<"Decoding", DecodingError>{error::Flag<"CrtConversion">{}}}),
+       "decoding error"},
+      {display(DecryptionError{error::Flag<"Unsupported">{}}), "todo: unsupported"},
+      {display(EvaluationError{error::Flag<"DivisionByZero">{}}), "evaluation error: DivisionByZero"},
+      {display(EvaluationError{error::Wrapped<"Arithmetic", sg::GlweEvaluatorError>{error::Flag<"DegreeMismatch">{}}}),
+       "evaluation error: Arithmetic(DegreeMismatch)"},
+      {display(EvaluationError{error::Wrapped<"MissingPrecisionPublicKey", std::uint64_t>{7}}),
+       "evaluation error: MissingPrecisionPublicKey(7)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(c.text, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace talix::api::ziruv
