@@ -1,0 +1,54 @@
+#include "cypher/small_glwe/cypher.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "cypher/small_glwe/math/implementations.hpp"
+
+namespace talix::cypher::small_glwe {
+
+namespace {
+using DegreeMismatch = error::Flag<"DegreeMismatch">;
+}  // namespace
+
+BigUint a_times_s(std::span<const BigUint> mask, const ResiduePair& s, const BigUint& q) {
+  BigUint sum;
+  BigUint product;
+  const std::size_t terms = std::min(mask.size(), s.size());
+  for (std::size_t i = 0; i < terms; ++i) {
+    math::mod_prod_into(product, mask[i], s[i], q);
+    math::mod_add_into(sum, sum, product, q);
+  }
+  return sum;
+}
+
+std::expected<void, GlweEncryptError> encrypt_inplace(const BigUint& q, const BigUint& delta,
+                                                      const BigUint& noise, std::span<const BigUint> mask,
+                                                      const BigUint& message, const ResiduePair& s,
+                                                      Ciphertext& ct) {
+  // Checked before anything is written, so a forged degree leaves ct as it was.
+  if (!ct.has_valid_degree()) return std::unexpected(GlweEncryptError{DegreeMismatch{}});
+
+  // body = ((<mask, s> + noise) mod q + delta * message) mod q. Built apart from ct, since the
+  // caller's mask, noise or message may be elements of ct itself.
+  BigUint body = a_times_s(mask, s, q);
+  math::mod_add_into(body, body, noise, q);
+  mpz_addmul(body.get(), message.get(), delta.get());
+  mpz_mod(body.get(), body.get(), q.get());  // q is non-zero: mod_add_into above checked it
+  ct.bm[0] = std::move(body);
+
+  const std::size_t copied = std::min<std::size_t>(ct.dg.value, mask.size());
+  for (std::size_t i = 0; i < copied; ++i) ct.bm[1 + i] = mask[i];
+  return {};
+}
+
+std::expected<BigUint, GlweDecryptError> decrypt(const BigUint& q, const BigUint& delta,
+                                                 std::span<const BigUint> mask, const ResiduePair& s,
+                                                 const Ciphertext& ct) {
+  if (!ct.has_valid_degree()) return std::unexpected(GlweDecryptError{DegreeMismatch{}});
+  BigUint scaled_message = a_times_s(mask, s, q);
+  math::sub_modulus_into(scaled_message, ct.bm[0], scaled_message, q);
+  return math::div_nearest(scaled_message, delta);
+}
+
+}  // namespace talix::cypher::small_glwe

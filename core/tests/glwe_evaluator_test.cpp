@@ -1,0 +1,135 @@
+#include "cypher/small_glwe/evaluator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fault/fault.hpp"
+
+namespace talix::cypher::small_glwe {
+namespace {
+
+BigUint big(std::uint64_t v) { return BigUint(v); }
+
+Ciphertext ciphertext(std::uint64_t degree, std::uint64_t body, std::uint64_t mask,
+                      std::optional<std::uint64_t> level = std::nullopt) {
+  return Ciphertext{Degree{degree}, {big(body), big(mask)}, level};
+}
+
+const BigUint kModulus(101);
+
+TEST(SumInplace, AddsBodyAndMaskModuloQ) {
+  const struct {
+    Ciphertext lhs;
+    Ciphertext rhs;
+    Ciphertext expected;
+    const char* why;
+  } kCases[] = {
+      {ciphertext(1, 10, 20, 2), ciphertext(1, 30, 40, 5), ciphertext(1, 40, 60, 2),
+       "plain sums; the left level is kept"},
+      {ciphertext(1, 100, 90), ciphertext(1, 5, 20), ciphertext(1, 4, 9), "sums are reduced"},
+      {ciphertext(0, 10, 20), ciphertext(0, 30, 40), ciphertext(0, 40, 20),
+       "degree zero adds only the bodies"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Ciphertext lhs = c.lhs;
+    ASSERT_TRUE(sum_inplace(lhs, c.rhs, kModulus).has_value());
+    EXPECT_EQ(lhs, c.expected);
+  }
+}
+
+TEST(SubInplace, SubtractsBodyAndMaskModuloQ) {
+  const struct {
+    Ciphertext lhs;
+    Ciphertext rhs;
+    Ciphertext expected;
+    const char* why;
+  } kCases[] = {
+      {ciphertext(1, 50, 60, 3), ciphertext(1, 20, 10), ciphertext(1, 30, 50, 3), "plain differences"},
+      {ciphertext(1, 20, 10), ciphertext(1, 50, 60), ciphertext(1, 71, 51),
+       "a smaller left element gives lhs + q - rhs"},
+      {ciphertext(0, 20, 10), ciphertext(0, 50, 60), ciphertext(0, 71, 10),
+       "degree zero subtracts only the bodies"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Ciphertext lhs = c.lhs;
+    ASSERT_TRUE(sub_inplace(lhs, c.rhs, kModulus).has_value());
+    EXPECT_EQ(lhs, c.expected);
+  }
+}
+
+TEST(SubInplace, CiphertextMinusItselfIsZero) {
+  Ciphertext x = ciphertext(1, 57, 88, 2);
+  ASSERT_TRUE(sub_inplace(x, x, kModulus).has_value());
+  EXPECT_EQ(x, ciphertext(1, 0, 0, 2));
+}
+
+TEST(SumInplace, AddsACiphertextToItself) {
+  Ciphertext x = ciphertext(1, 57, 88);
+  ASSERT_TRUE(sum_inplace(x, x, kModulus).has_value());
+  EXPECT_EQ(x, ciphertext(1, 13, 75));
+}
+
+using Operation = std::expected<void, GlweEvaluatorError> (*)(Ciphertext&, const Ciphertext&, const BigUint&);
+
+TEST(GlweEvaluator, DegreeErrorsLeaveTheLeftOperandUnchanged) {
+  const struct {
+    std::uint64_t lhs_degree, rhs_degree;
+    const char* expected;
+    const char* why;
+  } kCases[] = {
+      {1, 0, "DegreeMismatch", "degree one against degree zero"},
+      {0, 1, "DegreeMismatch", "degree zero against degree one"},
+      {2, 1, "CipherDegreeMismatch", "forged left degree"},
+      {1, 2, "CipherDegreeMismatch", "forged right degree"},
+      {2, 2, "CipherDegreeMismatch", "equal but forged degrees"},
+      {0, 3, "CipherDegreeMismatch", "the degree limit is checked before the comparison"},
+  };
+  const struct {
+    Operation operation;
+    const char* name;
+  } kOperations[] = {{&sum_inplace, "sum_inplace"}, {&sub_inplace, "sub_inplace"}};
+  for (const auto& op : kOperations) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(op.name) + ": " + c.why);
+      Ciphertext lhs = ciphertext(c.lhs_degree, 10, 20, 1);
+      const Ciphertext before = lhs;
+      const auto result = op.operation(lhs, ciphertext(c.rhs_degree, 30, 40, 1), kModulus);
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(error::debug(result.error()), c.expected);
+      EXPECT_EQ(lhs, before);
+    }
+  }
+}
+
+TEST(GlweEvaluator, ZeroModulusIsAFaultWithTheLeftOperandUnchanged) {
+  for (const Operation operation : {Operation{&sum_inplace}, Operation{&sub_inplace}}) {
+    Ciphertext lhs = ciphertext(1, 10, 20);
+    EXPECT_THROW((void)operation(lhs, ciphertext(1, 10, 40), BigUint()), InternalFault);
+    EXPECT_EQ(lhs, ciphertext(1, 10, 20));
+  }
+}
+
+TEST(GlweEvaluatorError, RendersEveryVariant) {
+  const struct {
+    GlweEvaluatorError error;
+    const char* expected;
+  } kCases[] = {
+      {error::Flag<"DegreeMismatch">{}, "DegreeMismatch"},
+      {error::Flag<"CipherDegreeMismatch">{}, "CipherDegreeMismatch"},
+      {error::Flag<"RelinKeyDegreeMismatch">{}, "RelinKeyDegreeMismatch"},
+      {error::Wrapped<"CiphertextCreation", CiphertextCreationError>{error::Flag<"DegreeMismatch">{}},
+       "CiphertextCreation(DegreeMismatch)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(error::debug(c.error), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace talix::cypher::small_glwe
