@@ -32,7 +32,8 @@ struct Wrapped {
 [[nodiscard]] std::expected<Plaintext, EncodingError> encode(double x, const FloatCodingContext& context);
 
 // The correctly rounded double of the centred residue m[0] mod p1 with lv fraction digits
-// (0 when absent). The context's precision is not used.
+// (0 when absent). The context's precision is not used. The radix must be in [2, 10], since the
+// digits are read back as a decimal literal (InternalFault otherwise). Never fails.
 [[nodiscard]] std::expected<double, DecodingError> decode(const Plaintext& plaintext, const FloatCodingContext& context);
 
 }  // namespace talix::cypher::small_glwe::crt_1d_lwe::encoding

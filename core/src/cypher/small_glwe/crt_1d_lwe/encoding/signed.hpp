@@ -11,7 +11,8 @@
 namespace talix::cypher::small_glwe::crt_1d_lwe::encoding {
 
 // target = v or n - |v|. OutOfRange (target untouched) when v > floor(n/2), and when
-// v < -(floor(n/2) + 1), which would not decode back to v. Logs "signed encoding".
+// v < -(n - floor(n/2)) (that is -(floor(n/2) + 1) for odd n), which would not decode back to v.
+// Logs "signed encoding".
 [[nodiscard]] std::expected<void, EncodingError> encode_inplace(BigUint& target, const BigInt& v, const BigUint& n);
 // target = r mod n, minus n when at or above floor(n/2). n must be non-zero.
 // Logs "signed decoding BigUint".

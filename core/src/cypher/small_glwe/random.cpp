@@ -1,0 +1,192 @@
+#include "cypher/small_glwe/random.hpp"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "fault/fault.hpp"
+
+namespace talix::cypher::small_glwe {
+
+namespace {
+
+// "expand 32-byte k": the constant row of every ChaCha state keyed with 32 bytes.
+constexpr std::array<std::uint32_t, 4> kSigma = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+
+constexpr std::size_t kBlockWords = 16;
+constexpr std::size_t kBlocksPerRefill = 4;
+constexpr std::size_t kBufferWords = kBlockWords * kBlocksPerRefill;
+
+void quarter_round(std::array<std::uint32_t, 16>& x, int a, int b, int c, int d) noexcept {
+  x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 16);
+  x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 12);
+  x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 8);
+  x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 7);
+}
+
+// Key words are read little-endian from the seed bytes, as the cipher defines its key.
+std::array<std::uint32_t, 8> key_from_seed(const std::array<std::uint8_t, 32>& seed) noexcept {
+  std::array<std::uint32_t, 8> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    key[i] = std::uint32_t{seed[4 * i]} | std::uint32_t{seed[4 * i + 1]} << 8 |
+             std::uint32_t{seed[4 * i + 2]} << 16 | std::uint32_t{seed[4 * i + 3]} << 24;
+  }
+  return key;
+}
+
+}  // namespace
+
+std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter,
+                                           std::uint64_t stream, int rounds) {
+  std::array<std::uint32_t, 16> input{};
+  std::copy(kSigma.begin(), kSigma.end(), input.begin());
+  std::copy(key.begin(), key.end(), input.begin() + 4);
+  input[12] = static_cast<std::uint32_t>(counter);
+  input[13] = static_cast<std::uint32_t>(counter >> 32);
+  input[14] = static_cast<std::uint32_t>(stream);
+  input[15] = static_cast<std::uint32_t>(stream >> 32);
+
+  std::array<std::uint32_t, 16> x = input;
+  for (int i = 0; i < rounds; i += 2) {
+    quarter_round(x, 0, 4, 8, 12);
+    quarter_round(x, 1, 5, 9, 13);
+    quarter_round(x, 2, 6, 10, 14);
+    quarter_round(x, 3, 7, 11, 15);
+    quarter_round(x, 0, 5, 10, 15);
+    quarter_round(x, 1, 6, 11, 12);
+    quarter_round(x, 2, 7, 8, 13);
+    quarter_round(x, 3, 4, 9, 14);
+  }
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] += input[i];
+  explicit_bzero(input.data(), sizeof input);
+  return x;
+}
+
+// The keyed ChaCha12 stream (stream number 0) with its 64-word output buffer, and the mutex with
+// its poison flag. The key and the buffered words are wiped when the last handle lets go.
+struct SimpleRandomGenerator::State {
+  explicit State(const std::array<std::uint32_t, 8>& seed_key) noexcept : key(seed_key) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    explicit_bzero(key.data(), sizeof key);
+    explicit_bzero(buffer.data(), sizeof buffer);
+  }
+
+  // The next output word; refills the buffer with the next four blocks when it is used up.
+  std::uint32_t next_word() noexcept {
+    if (index == kBufferWords) refill();
+    return buffer[index++];
+  }
+
+  // A value uniform in [0, bound) by rejection over candidates of bound's bit length, written into
+  // out (whose limbs are reused across attempts). bound is non-zero.
+  void below(const BigUint& bound, BigUint& out) noexcept {
+    const std::size_t bits = bound.bit_length();
+    const std::size_t word_count = (bits + 31) / 32;
+    const std::size_t limb_count = (word_count + 1) / 2;
+    const unsigned top_shift = bits % 32 == 0 ? 0 : 32 - bits % 32;
+    do {
+      mp_limb_t* limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(limb_count));
+      for (std::size_t limb = 0; limb < limb_count; ++limb) limbs[limb] = 0;
+      for (std::size_t i = 0; i < word_count; ++i) {
+        // The first word drawn is the least significant; the top word keeps only bits % 32 bits.
+        const std::uint32_t word = i + 1 == word_count ? next_word() >> top_shift : next_word();
+        limbs[i / 2] |= static_cast<mp_limb_t>(word) << (32 * (i % 2));
+      }
+      mpz_limbs_finish(out.get(), static_cast<mp_size_t>(limb_count));
+    } while (out >= bound);
+  }
+
+  std::mutex mutex;
+  bool poisoned = false;  // guarded by mutex
+
+ private:
+  void refill() noexcept {
+    for (std::size_t block = 0; block < kBlocksPerRefill; ++block) {
+      auto words = chacha_block(key, counter + block, 0, kChaChaRounds);
+      std::copy(words.begin(), words.end(), buffer.begin() + static_cast<std::ptrdiff_t>(block * kBlockWords));
+      explicit_bzero(words.data(), sizeof words);
+    }
+    counter += kBlocksPerRefill;
+    index = 0;
+  }
+
+  std::array<std::uint32_t, 8> key;
+  std::uint64_t counter = 0;
+  std::array<std::uint32_t, kBufferWords> buffer{};
+  std::size_t index = kBufferWords;  // empty: the first word drawn generates blocks 0 to 3
+};
+
+namespace {
+
+// Poisons the generator when the scope it guards is left by an exception, so that a draw cut short
+// while holding the lock can never be followed by draws from a state in an unknown position.
+class PoisonOnUnwind {
+ public:
+  explicit PoisonOnUnwind(bool& poisoned) noexcept
+      : poisoned_(poisoned), exceptions_at_entry_(std::uncaught_exceptions()) {}
+  PoisonOnUnwind(const PoisonOnUnwind&) = delete;
+  PoisonOnUnwind& operator=(const PoisonOnUnwind&) = delete;
+  ~PoisonOnUnwind() {
+    if (std::uncaught_exceptions() > exceptions_at_entry_) poisoned_ = true;
+  }
+
+ private:
+  bool& poisoned_;
+  int exceptions_at_entry_;
+};
+
+}  // namespace
+
+SimpleRandomGenerator SimpleRandomGenerator::from_entropy() {
+  std::array<std::uint8_t, 32> seed{};
+  std::size_t filled = 0;
+  while (filled < seed.size()) {
+    const ssize_t got = getrandom(seed.data() + filled, seed.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      explicit_bzero(seed.data(), sizeof seed);
+      throw InternalFault(std::string("from_entropy failed: ") + std::strerror(error_number));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  SimpleRandomGenerator generator = from_seed(seed);
+  explicit_bzero(seed.data(), sizeof seed);
+  return generator;
+}
+
+SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uint8_t, 32>& seed) {
+  std::array<std::uint32_t, 8> key = key_from_seed(seed);
+  SimpleRandomGenerator generator(std::make_shared<State>(key));
+  explicit_bzero(key.data(), sizeof key);
+  return generator;
+}
+
+std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& lbound,
+                                                                 const BigUint& ubound) const {
+  const std::lock_guard lock(state_->mutex);
+  if (state_->poisoned) return std::unexpected(RandomError{error::Flag<"MutexPoison">{}});
+  const PoisonOnUnwind poison_on_unwind(state_->poisoned);
+
+  if (lbound >= ubound) throw InternalFault("assertion failed: *lbound < *ubound");
+  BigUint value;
+  if (lbound.is_zero()) {
+    state_->below(ubound, value);
+  } else {
+    BigUint width;
+    mpz_sub(width.get(), ubound.get(), lbound.get());
+    state_->below(width, value);
+    mpz_add(value.get(), value.get(), lbound.get());
+  }
+  return value;
+}
+
+}  // namespace talix::cypher::small_glwe

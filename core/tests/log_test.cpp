@@ -1,0 +1,67 @@
+#include "log/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_sink.hpp"
+
+namespace talix::log {
+namespace {
+
+constexpr const char* kTarget = "talix::cypher::small_glwe::crt_1d_lwe::cypher";
+
+TEST(Log, NothingIsEnabledWithoutASink) {
+  install(nullptr, Level::Trace);
+  EXPECT_FALSE(enabled(Level::Trace));
+  EXPECT_FALSE(enabled(Level::Warning));
+}
+
+TEST(Log, AnInstalledSinkReceivesLevelTargetAndMessage) {
+  RecordingSink sink;
+  trace(kTarget, "decrypting");
+  warning(kTarget, "partial decryption");
+  const std::vector<Record> expected = {{Level::Trace, kTarget, "decrypting"},
+                                        {Level::Warning, kTarget, "partial decryption"}};
+  EXPECT_EQ(sink.records, expected);
+}
+
+TEST(Log, TheMaximumLevelFiltersMoreVerboseRecords) {
+  RecordingSink sink(Level::Warning);
+  EXPECT_TRUE(enabled(Level::Warning));
+  EXPECT_FALSE(enabled(Level::Trace));
+  trace(kTarget, "dropped");
+  warning(kTarget, "kept");
+  const std::vector<Record> expected = {{Level::Warning, kTarget, "kept"}};
+  EXPECT_EQ(sink.records, expected);
+}
+
+TEST(Log, ARemovedSinkReceivesNothingMore) {
+  RecordingSink sink;
+  trace(kTarget, "first");
+  install(nullptr, Level::Trace);
+  trace(kTarget, "second");
+  warning(kTarget, "third");
+  ASSERT_EQ(sink.records.size(), 1U);
+  EXPECT_EQ(sink.records[0].message, "first");
+}
+
+class RefusingSink final : public Sink {
+ public:
+  bool enabled(Level, std::string_view target) override { return target != kTarget; }
+  void write(Level, std::string_view target, std::string_view) override { targets.emplace_back(target); }
+  std::vector<std::string> targets;
+};
+
+TEST(Log, ASinkMayRefuseRecordsByTarget) {
+  RefusingSink sink;
+  install(&sink, Level::Trace);
+  trace(kTarget, "refused");
+  trace("talix::other", "accepted");
+  install(nullptr, Level::Off);
+  EXPECT_EQ(sink.targets, std::vector<std::string>{"talix::other"});
+}
+
+}  // namespace
+}  // namespace talix::log
