@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
+#include "recording_sink.hpp"
 
 namespace talix::api::ziruv {
 namespace {
@@ -78,31 +78,14 @@ TEST_F(ApiEncryption, TheLevelTravelsWithTheCiphertext) {
   EXPECT_EQ(*decrypt_double(copy, *encrypt(copy, BigInt::from_i64(-7))), -7.0);
 }
 
-class RecordingSink : public log::Sink {
- public:
-  struct Record {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  bool enabled(log::Level /*level*/, std::string_view /*target*/) override { return true; }
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    records.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<Record> records;
-};
-
 TEST_F(ApiEncryption, PartialDecryptReturnsACopyAndWarnsOnce) {
   const sg::Ciphertext ct = *encrypt(context(), 2.25);
-  RecordingSink sink;
-  log::install(&sink, log::Level::Warning);
+  const log::RecordingSink sink;
   const sg::Ciphertext copy = partial_decrypt(context(), ct);
-  log::install(nullptr, log::Level::Off);
   EXPECT_EQ(copy, ct);
-  ASSERT_EQ(sink.records.size(), 1u);
-  EXPECT_EQ(sink.records[0].level, log::Level::Warning);
-  EXPECT_EQ(sink.records[0].target, "talix::api::ziruv");
-  EXPECT_EQ(sink.records[0].message, "partial decryption is unsupported for now, returning same ciphertext");
+  const std::vector<log::Record> expected{
+      {log::Level::Warning, "talix::api::ziruv", "partial decryption is unsupported for now, returning same ciphertext"}};
+  EXPECT_EQ(sink.records, expected);
 }
 
 TEST(ApiErrors, DisplayTheirTexts) {

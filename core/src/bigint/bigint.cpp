@@ -156,4 +156,6 @@ BigInt BigInt::pow(std::uint64_t base, std::uint64_t exp) {
   return r;
 }
 
+void PrintTo(const BigInt& value, std::ostream* out) { *out << value.to_decimal(); }
+
 }  // namespace talix

@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ class BigInt {
 };
 
 using BigUint = BigInt;
+
+// Test frameworks print values through this (decimal), so failed comparisons read as numbers.
+void PrintTo(const BigInt& value, std::ostream* out);
 
 // The residue pair: the two-element container of every core type, element 0 first.
 inline constexpr std::size_t kSlots = 2;

@@ -26,13 +26,19 @@ using CrtLweEvaluatorError = std::variant<
     error::Flag<"MissingRelinKey">, error::Flag<"NoDivisionForIntegers">, error::Flag<"TUConversion">,
     error::Flag<"DivisionByZero">, error::Flag<"LevelOverflow">>;
 
+// ct1 + ct2; the operand of lower level is first scaled by ten^d to the higher level. Logs "sum".
 [[nodiscard]] std::expected<Ciphertext, CrtLweEvaluatorError> sum(const Parameters& parameters, const Ciphertext& ct1,
                                                                   const Ciphertext& ct2);
+// ct1 - ct2 with the same level alignment as sum, operand order kept. Logs "sub".
 [[nodiscard]] std::expected<Ciphertext, CrtLweEvaluatorError> sub(const Parameters& parameters, const Ciphertext& ct1,
                                                                   const Ciphertext& ct2);
+// ct1 * ct2 relinearised to degree 1; the level is L(ct1) + L(ct2) (ct2's level when ct1 has none).
 [[nodiscard]] std::expected<Ciphertext, CrtLweEvaluatorError> mul_relin(const Parameters& parameters,
                                                                         const RelinKey& relin_key,
                                                                         const Ciphertext& ct1, const Ciphertext& ct2);
+// ct / x as ct times an encrypted reciprocal of |x| carrying 2c extra digits (c = max(precision, 3)),
+// then times em1 when x < 0. DivisionByZero for x = 0; TUConversion when the reciprocal does not fit
+// 64 bits or c >= 10 (where 10^(2c) would wrap).
 [[nodiscard]] std::expected<Ciphertext, CrtLweEvaluatorError> div_by_scalar(const Parameters& parameters,
                                                                             const Ciphertext& ct, double scalar,
                                                                             const RelinKey& relin_key,

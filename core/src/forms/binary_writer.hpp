@@ -1,0 +1,47 @@
+#pragma once
+// The little-endian binary writer. The same field walk runs twice: once to count bytes, once to
+// write them into a buffer of exactly that size, so a document is allocated once and never grows.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "bigint/bigint.hpp"
+
+namespace talix::forms {
+
+class BinaryWriter {
+ public:
+  // A writer that only counts the bytes it would write.
+  BinaryWriter() noexcept = default;
+  // A writer that fills out from its start; out must hold every byte the walk writes.
+  explicit BinaryWriter(std::span<std::uint8_t> out) noexcept : out_(out) {}
+
+  void u64(std::uint64_t value);
+  // A tag byte: 1 when an optional value follows, 0 when it is absent.
+  void tag(bool present);
+  // A 64-bit digit count, then the minimal base-2^32 digits, least significant first.
+  void biguint(const BigUint& value);
+
+  // Bytes counted or written so far.
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+ private:
+  void put(std::uint64_t value, std::size_t byte_count);
+
+  std::span<std::uint8_t> out_;
+  std::size_t size_ = 0;
+};
+
+// Runs walk(writer) to size the document, then again to write it into a buffer reserved once.
+template <class Walk>
+[[nodiscard]] std::vector<std::uint8_t> write_sized(const Walk& walk) {
+  BinaryWriter sizing;
+  walk(sizing);
+  std::vector<std::uint8_t> bytes(sizing.size());
+  BinaryWriter writer{std::span<std::uint8_t>(bytes)};
+  walk(writer);
+  return bytes;
+}
+
+}  // namespace talix::forms

@@ -1,0 +1,344 @@
+#include "forms/json_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace talix::forms {
+
+namespace {
+
+using simdjson::ondemand::json_type;
+
+std::string_view trim(std::string_view token) {
+  const auto end = token.find_last_not_of(" \t\r\n");
+  return end == std::string_view::npos ? std::string_view{} : token.substr(0, end + 1);
+}
+
+// Consumes the digits of an integer without leading zeros: 0 | [1-9][0-9]*.
+bool consume_integer_digits(std::string_view& text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  if (text.front() == '0') {
+    text.remove_prefix(1);
+    return true;
+  }
+  while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  return true;
+}
+
+bool consume_digits(std::string_view& text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  return true;
+}
+
+// -?(0|[1-9][0-9]*): a JSON integer of any size.
+bool is_integer_text(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return consume_integer_digits(text) && text.empty();
+}
+
+// The JSON number grammar: an integer part, an optional fraction, an optional exponent.
+bool is_number_text(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (!consume_integer_digits(text)) return false;
+  if (!text.empty() && text.front() == '.') {
+    text.remove_prefix(1);
+    if (!consume_digits(text)) return false;
+  }
+  if (!text.empty() && (text.front() == 'e' || text.front() == 'E')) {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (!consume_digits(text)) return false;
+  }
+  return text.empty();
+}
+
+// A double as a reader would show it: shortest round-trip digits, with ".0" on whole numbers.
+std::string float_text(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  std::string out(text.data(), end);
+  if (out.find_first_of(".eni") == std::string::npos) out += ".0";
+  return out;
+}
+
+// The offset of the first bracket nested deeper than kMaxJsonNesting, if any. Strings are skipped
+// with their escapes, as the tokenizer does, so brackets inside strings do not count.
+std::optional<std::size_t> find_excess_nesting(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonNesting) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string with_position(std::string_view message, std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  return std::string(message) + " at line " + std::to_string(line) + " column " +
+         std::to_string(offset - line_start + 1);
+}
+
+// Describes any value (a document root or a member) as "string \"abc\"", "integer `5`", "map", ...
+// Returns nothing when the value itself is malformed; reader then holds the syntax error.
+// For a number, token is set to its text so that the error can point just after it (other scalars
+// are consumed by describing them, so the reader is already past them).
+template <class Node>
+std::optional<std::string> describe(JsonReader& reader, Node& node, std::string_view& token) {
+  json_type type{};
+  if (!reader.check(node.type().get(type))) return std::nullopt;
+  switch (type) {
+    case json_type::object:
+      return "map";
+    case json_type::array:
+      return "sequence";
+    case json_type::string: {
+      std::string_view text;
+      if (!reader.check(node.get_string().get(text))) return std::nullopt;
+      return "string " + quoted(text);
+    }
+    case json_type::boolean: {
+      bool flag = false;
+      if (!reader.check(node.get_bool().get(flag))) return std::nullopt;
+      return flag ? "boolean `true`" : "boolean `false`";
+    }
+    case json_type::null: {
+      bool null = false;
+      if (!reader.check(node.is_null().get(null))) return std::nullopt;
+      if (!null) {
+        reader.check(simdjson::N_ATOM_ERROR);
+        return std::nullopt;
+      }
+      return "null";
+    }
+    case json_type::number: {
+      std::string_view raw;
+      if (!reader.check(simdjson::simdjson_result<std::string_view>(node.raw_json_token()).get(raw))) {
+        return std::nullopt;
+      }
+      raw = trim(raw);
+      token = raw;
+      if (is_integer_text(raw)) return "integer `" + std::string(raw) + "`";
+      double value = 0;
+      if (!is_number_text(raw)) {
+        reader.check(simdjson::NUMBER_ERROR);
+        return std::nullopt;
+      }
+      if (!reader.check(node.get_double().get(value))) return std::nullopt;
+      return "floating point `" + float_text(value) + "`";
+    }
+  }
+  reader.check(simdjson::TAPE_ERROR);
+  return std::nullopt;
+}
+
+template <class Node>
+bool refuse_type(JsonReader& reader, Node& node, std::string_view expected) {
+  std::string_view token;
+  const auto found = describe(reader, node, token);
+  if (!found) return false;
+  const std::string message = "invalid type: " + *found + ", expected " + std::string(expected);
+  return token.empty() ? reader.fail(message) : reader.fail_after(token, message);
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          std::array<char, 8> hex{};
+          const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), static_cast<unsigned>(c), 16).ptr;
+          out += "\\u{" + std::string(hex.data(), end) + "}";
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+// Zeroes a buffer that held document text (possibly a secret key) before it is released.
+void wipe(std::span<char> bytes) {
+  volatile char* data = bytes.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) data[i] = 0;
+}
+
+struct WipedPaddedString {
+  simdjson::padded_string text;
+  ~WipedPaddedString() { wipe({text.data(), text.size()}); }
+};
+
+}  // namespace
+
+std::optional<JsonError> read_json_document(std::string_view json, std::string_view root_expected,
+                                            const std::function<bool(JsonReader&, JsonValue&)>& read_root) {
+  if (const auto excess = find_excess_nesting(json)) {
+    return JsonError{with_position("recursion limit exceeded", json, *excess)};
+  }
+  WipedPaddedString wiped{simdjson::padded_string(json)};
+  const simdjson::padded_string& padded = wiped.text;
+  simdjson::ondemand::parser parser;
+  // The scan above bounds the nesting; the parser's own bound sits just above it, since with
+  // development checks on an iterator entering a container at its maximum depth is not allowed.
+  if (const auto error = parser.allocate(padded.size(), kMaxJsonNesting + 2); error != simdjson::SUCCESS) {
+    return JsonError{with_position(simdjson::error_message(error), json, 0)};
+  }
+  simdjson::ondemand::document document;
+  if (const auto error = parser.iterate(padded).get(document); error != simdjson::SUCCESS) {
+    return JsonError{with_position(simdjson::error_message(error), json, 0)};
+  }
+  JsonReader reader(document, json, padded.data());
+  json_type type{};
+  if (!reader.check(document.type().get(type))) return reader.take_error();
+  if (type != json_type::object && type != json_type::array) {
+    refuse_type(reader, document, root_expected);
+    return reader.take_error();
+  }
+  JsonValue root;
+  if (!reader.check(document.get_value().get(root))) return reader.take_error();
+  if (!read_root(reader, root)) return reader.take_error();
+  const char* rest = nullptr;
+  // After the root value the location is "outside of document" exactly when only whitespace is left.
+  if (document.current_location().get(rest) == simdjson::SUCCESS) reader.fail("trailing characters");
+  return reader.take_error();
+}
+
+JsonReader::~JsonReader() {
+  digits_.resize(digits_.capacity());  // within capacity: no reallocation, every used digit is wiped
+  volatile std::uint32_t* digits = digits_.data();
+  for (std::size_t i = 0; i < digits_.size(); ++i) digits[i] = 0;
+}
+
+std::size_t JsonReader::position() {
+  const char* location = nullptr;
+  if (document_.current_location().get(location) != simdjson::SUCCESS) return text_.size();
+  return static_cast<std::size_t>(location - parsed_);
+}
+
+bool JsonReader::fail(std::string_view message) {
+  if (!error_) error_ = JsonError{with_position(message, text_, position())};
+  return false;
+}
+
+bool JsonReader::fail_after(std::string_view token, std::string_view message) {
+  const auto offset = static_cast<std::size_t>(token.data() + token.size() - parsed_);
+  if (!error_) error_ = JsonError{with_position(message, text_, offset)};
+  return false;
+}
+
+bool JsonReader::check(simdjson::error_code error) {
+  if (error == simdjson::SUCCESS) return true;
+  return fail(simdjson::error_message(error));
+}
+
+bool JsonReader::invalid_type(JsonValue& value, std::string_view expected) {
+  return refuse_type(*this, value, expected);
+}
+
+bool JsonReader::kind(JsonValue& value, json_type& out) { return check(value.type().get(out)); }
+
+bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expected, std::uint64_t max) {
+  json_type type{};
+  if (!kind(value, type)) return false;
+  if (type != json_type::number) return invalid_type(value, expected);
+  const std::string_view raw = trim(value.raw_json_token());
+  if (!is_integer_text(raw)) {
+    if (!is_number_text(raw)) return check(simdjson::NUMBER_ERROR);
+    return invalid_type(value, expected);
+  }
+  // "-0" is zero; any other negative number is out of range, like one above max.
+  const bool negative_zero = raw == "-0";
+  std::uint64_t parsed = 0;
+  const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), parsed);
+  const bool in_range = negative_zero || (error == std::errc{} && end == raw.data() + raw.size() && parsed <= max);
+  if (!in_range) {
+    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+  }
+  if (negative_zero) {
+    std::int64_t zero = 0;
+    if (!check(value.get_int64().get(zero))) return false;
+    out = 0;
+    return true;
+  }
+  return check(value.get_uint64().get(out));
+}
+
+bool JsonReader::optional_u64(JsonValue& value, std::optional<std::uint64_t>& out) {
+  bool null = false;
+  if (!is_null(value, null)) return false;
+  if (null) {
+    out.reset();
+    return true;
+  }
+  std::uint64_t number = 0;
+  if (!u64(value, number)) return false;
+  out = number;
+  return true;
+}
+
+bool JsonReader::is_null(JsonValue& value, bool& null) {
+  json_type type{};
+  if (!kind(value, type)) return false;
+  null = false;
+  if (type != json_type::null) return true;
+  if (!check(value.is_null().get(null))) return false;
+  return null || check(simdjson::N_ATOM_ERROR);
+}
+
+bool JsonReader::skip(JsonValue& value) {
+  json_type type{};
+  if (!kind(value, type)) return false;
+  switch (type) {
+    case json_type::object:
+      return for_each_field(value, [this](std::string_view, JsonValue& member) { return skip(member); });
+    case json_type::array: {
+      std::size_t count = 0;
+      return for_each_element(value, count, [this](std::size_t, JsonValue& element) { return skip(element); });
+    }
+    case json_type::string: {
+      std::string_view text;
+      return check(value.get_string().get(text));
+    }
+    case json_type::boolean: {
+      bool flag = false;
+      return check(value.get_bool().get(flag));
+    }
+    case json_type::null: {
+      bool null = false;
+      return is_null(value, null);
+    }
+    case json_type::number:
+      // Any well-formed number is skipped, whatever its size; the parent steps over the token.
+      return is_number_text(trim(value.raw_json_token())) || check(simdjson::NUMBER_ERROR);
+  }
+  return check(simdjson::TAPE_ERROR);
+}
+
+}  // namespace talix::forms

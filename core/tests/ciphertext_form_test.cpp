@@ -1,0 +1,207 @@
+#include "cypher/small_glwe/ciphertext_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace talix::cypher::small_glwe {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void append_le(Bytes& out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// dg 1, body 7, mask 2^32 + 5, level 3.
+Ciphertext sample() {
+  return Ciphertext{Degree{1}, {BigUint(7), BigUint((std::uint64_t{1} << 32) + 5)}, 3};
+}
+
+constexpr std::string_view kSampleJson = R"({"dg":1,"bm":[[7],[5,1]],"lv":3})";
+
+Bytes sample_bytes() {
+  Bytes b;
+  append_le(b, 1, 8);                    // dg
+  append_le(b, 1, 8);                    // body: one digit
+  append_le(b, 7, 4);
+  append_le(b, 2, 8);                    // mask: two digits, least significant first
+  append_le(b, 5, 4);
+  append_le(b, 1, 4);
+  b.push_back(1);                        // level present
+  append_le(b, 3, 8);
+  return b;
+}
+
+TEST(CiphertextForm, WritesCompactJsonWithKeysInOrder) {
+  EXPECT_EQ(ciphertext_to_json(sample()), kSampleJson);
+  Ciphertext unleveled{Degree{0}, {BigUint(), BigUint(std::uint64_t{1} << 32)}, std::nullopt};
+  EXPECT_EQ(ciphertext_to_json(unleveled), R"({"dg":0,"bm":[[],[0,1]],"lv":null})");
+}
+
+TEST(CiphertextForm, WritesLittleEndianBytes) {
+  EXPECT_EQ(ciphertext_to_bytes(sample()), sample_bytes());
+  Ciphertext unleveled{Degree{1}, {BigUint(1), BigUint(2)}, std::nullopt};
+  EXPECT_EQ(ciphertext_to_bytes(unleveled).size(), 33u);
+}
+
+TEST(CiphertextForm, ReadsWhatItWrites) {
+  const auto from_json = ciphertext_from_json(kSampleJson);
+  ASSERT_TRUE(from_json.has_value()) << from_json.error().message;
+  EXPECT_EQ(*from_json, sample());
+  const auto from_bytes = ciphertext_from_bytes(sample_bytes());
+  ASSERT_TRUE(from_bytes.has_value()) << from_bytes.error().message;
+  EXPECT_EQ(*from_bytes, sample());
+}
+
+TEST(CiphertextForm, AcceptsEveryShapeTheReaderAllows) {
+  const struct {
+    std::string_view json;
+    const char* why;
+  } kCases[] = {
+      {" {\n \"dg\" : 1 ,\t\"bm\":[ [7] , [5,1] ] , \"lv\":3 }\n", "any whitespace"},
+      {R"([1,[[7],[5,1]],3])", "array form"},
+      {R"({"lv":3,"bm":[[7,0,0],[5,1,0]],"dg":1})", "any key order, non-minimal digits"},
+      {R"({"dg":1,"x":{"y":[1,2.5e3,"z",true,null]},"bm":[[7],[5,1]],"lv":3})", "unknown keys skipped"},
+      {R"({"d\u0067":1,"bm":[[7],[5,1]],"lv":3})", "escaped key"},
+      {R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"lv2":-0})", "negative zero skipped"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = ciphertext_from_json(c.json);
+    ASSERT_TRUE(ct.has_value()) << ct.error().message;
+    EXPECT_EQ(*ct, sample());
+  }
+  const auto without_level = ciphertext_from_json(R"({"dg":1,"bm":[[7],[5,1]]})");
+  ASSERT_TRUE(without_level.has_value());
+  EXPECT_FALSE(without_level->lv.has_value());
+  const auto high_degree = ciphertext_from_json(R"({"dg":18446744073709551615,"bm":[[],[]],"lv":null})");
+  ASSERT_TRUE(high_degree.has_value());
+  EXPECT_FALSE(high_degree->has_valid_degree());
+}
+
+TEST(CiphertextForm, RefusesMalformedJsonWithTheReadersTexts) {
+  const struct {
+    std::string_view json;
+    std::string_view message;
+    const char* why;
+  } kCases[] = {
+      {R"({"dg":1,"lv":3})", "missing field `bm` at line 1 column 16", "missing body and mask"},
+      {R"({"bm":[[7],[5,1]]})", "missing field `dg` at line 1 column 19", "missing degree"},
+      {R"({"dg":1,"dg":1,"bm":[[7],[5,1]]})", "duplicate field `dg` at line 1 column 14", "repeated key"},
+      {R"([1,[[7],[5,1]]])", "invalid length 2, expected struct Ciphertext with 3 elements at line 1 column 16",
+       "short array"},
+      {R"([1,[[7],[5,1]],3,4])", "trailing characters at line 1 column 18", "long array"},
+      {R"("abc")", "invalid type: string \"abc\", expected struct Ciphertext at line 1 column 6", "string root"},
+      {"5", "invalid type: integer `5`, expected struct Ciphertext at line 1 column 2", "number root"},
+      {"true", "invalid type: boolean `true`, expected struct Ciphertext at line 1 column 5", "boolean root"},
+      {"null", "invalid type: null, expected struct Ciphertext at line 1 column 5", "null root"},
+      {R"({"dg":-1,"bm":[[7],[5,1]],"lv":3})", "invalid value: integer `-1`, expected u64 at line 1 column 9",
+       "negative degree"},
+      {R"({"dg":1.5,"bm":[[7],[5,1]],"lv":3})",
+       "invalid type: floating point `1.5`, expected u64 at line 1 column 10", "fractional degree"},
+      {R"({"dg":18446744073709551616,"bm":[[7],[5,1]],"lv":3})",
+       "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 27", "degree above 64 bits"},
+      {R"({"dg":"1","bm":[[7],[5,1]],"lv":3})", "invalid type: string \"1\", expected u64 at line 1 column 10",
+       "degree as text"},
+      {R"({"dg":1,"bm":[[7],[4294967296]],"lv":3})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 30", "digit above 32 bits"},
+      {R"({"dg":1,"bm":[[7],{}],"lv":3})",
+       "invalid type: map, expected a sequence of unsigned 32-bit numbers at line 1 column 19", "digit list as map"},
+      {R"({"dg":1,"bm":[[7]],"lv":3})", "invalid length 1, expected an array of length 2 at line 1 column 19",
+       "one residue"},
+      {R"({"dg":1,"bm":[[7],[5,1]],"lv":[]})", "invalid type: sequence, expected u64 at line 1 column 31",
+       "level as array"},
+      {"{\"dg\":1,\n\"bm\":[[7],[5,1]],\n\"lv\":3} x", "trailing characters at line 3 column 9", "trailing text"},
+      {R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"x":[tru]})", "", "malformed skipped value"},
+      {R"({"dg":1,"bm":[[7],[5,1]],"lv":3)", "", "unterminated object"},
+      {R"({"dg":01,"bm":[[7],[5,1]],"lv":3})", "", "leading zero"},
+      {"", "", "empty text"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = ciphertext_from_json(c.json);
+    ASSERT_FALSE(ct.has_value());
+    if (c.message.empty()) {
+      EXPECT_TRUE(ct.error().message.find(" at line ") != std::string::npos) << ct.error().message;
+    } else {
+      EXPECT_EQ(ct.error().message, c.message);
+    }
+  }
+}
+
+TEST(CiphertextForm, RefusesNestingDeeperThan128) {
+  const auto nested = [](std::size_t depth) {
+    return R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  EXPECT_TRUE(ciphertext_from_json(nested(128)).has_value());
+  const auto deep = ciphertext_from_json(nested(129));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded at line 1 column 164");
+  // Brackets inside strings do not nest.
+  EXPECT_TRUE(ciphertext_from_json(R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"x":")" + std::string(300, '[') + "\"}").has_value());
+}
+
+TEST(CiphertextForm, ReadsBytesIgnoringWhatFollows) {
+  Bytes longer = sample_bytes();
+  longer.push_back(0xFF);
+  const auto ct = ciphertext_from_bytes(longer);
+  ASSERT_TRUE(ct.has_value());
+  EXPECT_EQ(*ct, sample());
+}
+
+TEST(CiphertextForm, RefusesMalformedBytes) {
+  const Bytes full = sample_bytes();
+  Bytes bad_tag = full;
+  bad_tag[8 + 12 + 16] = 2;
+  Bytes forged_count = full;
+  forged_count[8 + 7] = 0x80;  // body digit count 2^63 + 1
+  const struct {
+    Bytes bytes;
+    std::string_view message;
+    const char* why;
+  } kCases[] = {
+      {Bytes(full.begin(), full.end() - 1), "io error: unexpected end of file", "last byte missing"},
+      {Bytes{}, "io error: unexpected end of file", "empty"},
+      {bad_tag, "tag for enum is not valid, found 2", "level tag 2"},
+      {forged_count, "io error: unexpected end of file", "forged digit count"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = ciphertext_from_bytes(c.bytes);
+    ASSERT_FALSE(ct.has_value());
+    EXPECT_EQ(ct.error().message, c.message);
+  }
+}
+
+TEST(CiphertextForm, MutatedDocumentsEndInAValueOrAnError) {
+  std::mt19937 random(20240611);
+  const std::string json(kSampleJson);
+  const Bytes bytes = sample_bytes();
+  const std::string_view alphabet = "{}[]\",:0123456789-.e \nnulltrue";
+  for (int round = 0; round < 400; ++round) {
+    std::string text = json;
+    Bytes raw = bytes;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      text[random() % text.size()] = alphabet[random() % alphabet.size()];
+      raw[random() % raw.size()] = static_cast<std::uint8_t>(random());
+    }
+    if (round % 4 == 0) text.resize(random() % text.size());
+    if (round % 4 == 1) raw.resize(random() % raw.size());
+    const auto from_text = ciphertext_from_json(text);
+    if (!from_text) {
+      EXPECT_NE(from_text.error().message.find(" at line "), std::string::npos) << text;
+    }
+    const auto from_raw = ciphertext_from_bytes(raw);
+    if (!from_raw) {
+      EXPECT_FALSE(from_raw.error().message.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talix::cypher::small_glwe

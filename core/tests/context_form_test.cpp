@@ -1,0 +1,263 @@
+#include "api/ziruv/context_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+
+namespace talix::api::ziruv {
+namespace {
+
+// A small secret context: basis (3, 5), shadow 7, modulus 105.
+constexpr std::string_view kSecretJson =
+    R"({"parameters":{"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null},)"
+    R"("encryption_key":[{"s":[[4],[]]},[7]],"crt_basis":[[3],[5]],)"
+    R"("public_keys":{"p":null,"ep":null,"e1":{"dg":1,"bm":[[1],[2]],"lv":2},"epo":null,"em1":{"dg":1,"bm":[[3],[4]],"lv":null}},)"
+    R"("relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}}})";
+
+constexpr std::string_view kPublicJson =
+    R"({"parameters":{"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null},)"
+    R"("encryption_key":{"p":null,"ep":null,"e1":{"dg":1,"bm":[[6],[7]],"lv":2},"epo":null,"em1":{"dg":1,"bm":[[8],[9]],"lv":null}},)"
+    R"("crt_basis":null,)"
+    R"("public_keys":{"p":null,"ep":null,"e1":{"dg":1,"bm":[[1],[2]],"lv":2},"epo":null,"em1":{"dg":1,"bm":[[3],[4]],"lv":null}},)"
+    R"("relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}}})";
+
+// The document with the first occurrence of from replaced by to.
+std::string changed(std::string_view document, std::string_view from, std::string_view to) {
+  std::string out(document);
+  const auto at = out.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << from;
+  else out.replace(at, from.size(), to);
+  return out;
+}
+
+TEST(ContextForm, SmallDocumentsRoundTripExactly) {
+  const auto secret = secret_context_from_json(kSecretJson);
+  ASSERT_TRUE(secret.has_value()) << secret.error().message;
+  EXPECT_TRUE(secret->crt_engine.has_value());
+  EXPECT_EQ(secret->crt_engine->full_modulus(), BigUint(105));
+  EXPECT_TRUE(secret->parameters.allocator.has_value());
+  EXPECT_EQ(context_to_json(*secret), kSecretJson);
+  const auto secret_bytes = context_to_bytes(*secret);
+  const auto secret_again = secret_context_from_bytes(secret_bytes);
+  ASSERT_TRUE(secret_again.has_value()) << secret_again.error().message;
+  EXPECT_EQ(context_to_json(*secret_again), kSecretJson);
+  EXPECT_EQ(context_to_bytes(*secret_again), secret_bytes);
+
+  const auto public_context = public_context_from_json(kPublicJson);
+  ASSERT_TRUE(public_context.has_value()) << public_context.error().message;
+  EXPECT_FALSE(public_context->crt_engine.has_value());
+  EXPECT_EQ(context_to_json(*public_context), kPublicJson);
+  const auto public_bytes = context_to_bytes(*public_context);
+  const auto public_again = public_context_from_bytes(public_bytes);
+  ASSERT_TRUE(public_again.has_value()) << public_again.error().message;
+  EXPECT_EQ(context_to_json(*public_again), kPublicJson);
+}
+
+TEST(ContextForm, AcceptsWhatTheHandWrittenReadersAllow) {
+  const struct {
+    std::string json;
+    const char* why;
+  } kCases[] = {
+      {changed(kSecretJson, R"("relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
+               R"("relin_key":{"k":{"dg":1,"bm":[[9],[]],"lv":null}},"relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}})"),
+       "repeated relin_key: the last one wins"},
+      {changed(kSecretJson, R"("fp":2,)", R"("fp":7,"fp":2,)"), "repeated parameter key"},
+      {changed(kSecretJson, R"({"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null})",
+               R"([1,[1],[105],2,[],[10]])"),
+       "parameters as an array without enc_of_1"},
+      {changed(kSecretJson, R"({"_phantom":null})", R"({"anything":[1,{"x":"y"}]})"), "any random object"},
+      {changed(kSecretJson, R"("crt_basis":[[3],[5]],)", ""), "no basis key"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto context = secret_context_from_json(c.json);
+    ASSERT_TRUE(context.has_value()) << context.error().message;
+    EXPECT_EQ(context_to_json(*context), c.json.find("crt_basis") == std::string::npos
+                                             ? changed(kSecretJson, R"([[3],[5]])", "null")
+                                             : std::string(kSecretJson));
+  }
+  const auto without_basis = secret_context_from_json(changed(kSecretJson, R"([[3],[5]])", "null"));
+  ASSERT_TRUE(without_basis.has_value());
+  EXPECT_FALSE(without_basis->crt_basis.has_value());
+  EXPECT_FALSE(without_basis->crt_engine.has_value());
+}
+
+TEST(ContextForm, RefusesMalformedDocumentsWithTheReadersTexts) {
+  const struct {
+    std::string json;
+    bool is_public;
+    std::string_view message;
+    const char* why;
+  } kCases[] = {
+      {changed(kSecretJson, R"("crt_basis")", R"("x":1,"crt_basis")"), false, "unknown key on parsing", "unknown context key"},
+      {changed(kSecretJson, R"("fp":2,)", R"("fp":2,"x":1,)"), false, R"(unknown key on parsing: "x")", "unknown parameter key"},
+      {changed(kSecretJson, R"("dg":1,"d")", R"("d")"), false, "missing degree", "no degree"},
+      {changed(kSecretJson, R"("d":[1],)", ""), false, "missing delta", "no delta"},
+      {changed(kSecretJson, R"("q":[105],)", ""), false, "missing modulus", "no modulus"},
+      {changed(kSecretJson, R"("fp":2,)", ""), false, "missing floating_point_precision", "no precision"},
+      {changed(kSecretJson, R"("random":{"_phantom":null},)", ""), false, "missing random", "no random"},
+      {changed(kSecretJson, R"("ten":[10],)", ""), false, "missing ten", "no ten"},
+      {changed(kSecretJson, R"(,"enc_of_1":null)", ""), false, "missing enc_of_1", "no enc_of_1"},
+      {changed(kSecretJson, R"({"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null})",
+               R"([1,[1],[105],2])"),
+       false, "missing ten", "parameters array of four"},
+      {changed(kSecretJson, R"({"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null})",
+               R"([1,[1],[105],2,{},[10],null,1])"),
+       false, "trailing characters", "parameters array of eight"},
+      {changed(kSecretJson, R"("random":{"_phantom":null})", R"("random":5)"), false,
+       "invalid type: integer `5`, expected anything at all", "random as number"},
+      {changed(kSecretJson, R"("q":[105])", R"("q":[])"), false,
+       "invalid value: zero modulus, expected a non-zero integer", "zero modulus"},
+      {changed(kSecretJson, R"("d":[1])", R"("d":[0,0])"), false,
+       "invalid value: zero delta, expected a non-zero integer", "zero delta"},
+      {changed(kSecretJson, R"("parameters":{"dg")", R"("parameters":7,"x":{"dg")"), false,
+       "invalid type: integer `7`, expected struct Parameters", "parameters as number"},
+      {changed(kSecretJson, R"("parameters":{"dg":1,"d":[1],"q":[105],"fp":2,"random":{"_phantom":null},"ten":[10],"enc_of_1":null},)", ""),
+       false, "missing parameters", "no parameters"},
+      {changed(kSecretJson, R"("encryption_key":[{"s":[[4],[]]},[7]],)", ""), false, "missing encryption_key",
+       "no encryption key"},
+      {changed(kSecretJson, R"([{"s":[[4],[]]},[7]])", R"([{"s":[[4],[]]}])"), false,
+       "invalid length 1, expected a tuple of size 2", "encryption key of one"},
+      {changed(kSecretJson, R"("public_keys":{"p":null)", R"("x_keys":{"p":null)"), false, "unknown key on parsing",
+       "misspelt public keys"},
+      {changed(kPublicJson, R"("public_keys":{"p":null,"ep":null,"e1":{"dg":1,"bm":[[1],[2]],"lv":2},"epo":null,"em1":{"dg":1,"bm":[[3],[4]],"lv":null}},)", ""),
+       true, "missing public keys", "no public keys"},
+      {changed(kSecretJson, R"(,"relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}})", ""), false, "missing relin keys",
+       "no relinearisation key"},
+      {changed(kSecretJson, R"("e1":{"dg":1,)", R"("e1":{)"), false, "missing field `dg`", "ciphertext without degree"},
+      {changed(kSecretJson, R"("ep":null)", R"("ep":{})"), false, "invalid type: map, expected a sequence",
+       "ciphertext list as map"},
+      {changed(kSecretJson, R"([[3],[5]])", R"([[3],[6]])"), false, "coulde not create CRT engine", "basis not coprime"},
+      {changed(kSecretJson, R"([[3],[5]])", R"([[0],[5]])"), false, "coulde not create CRT engine", "zero prime"},
+      {changed(kSecretJson, R"([{"s":[[4],[]]},[7]])", R"([{"s":[[4],[]]},[]])"), false, "coulde not create CRT engine",
+       "zero shadow"},
+      {changed(kPublicJson, R"("crt_basis":null)", R"("crt_basis":[[3],[5]])"), true, "problem generating CRT engine",
+       "public context with a basis"},
+      {std::string("[") + std::string(kSecretJson) + "]", false, "invalid type: sequence, expected struct Context",
+       "context as array"},
+      {std::string(kSecretJson) + "}", false, "trailing characters", "extra brace"},
+  };
+  const auto read_error = [](const std::string& json, bool is_public) -> std::string {
+    if (is_public) {
+      const auto context = public_context_from_json(json);
+      return context ? std::string() : context.error().message;
+    }
+    const auto context = secret_context_from_json(json);
+    return context ? std::string() : context.error().message;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string error = read_error(c.json, c.is_public);
+    ASSERT_FALSE(error.empty()) << "read succeeded";
+    EXPECT_TRUE(std::regex_match(error, std::regex(".* at line [0-9]+ column [0-9]+"))) << error;
+    EXPECT_EQ(error.substr(0, error.rfind(" at line ")), c.message);
+  }
+}
+
+TEST(ContextForm, RefusesMalformedBytes) {
+  const auto secret = secret_context_from_json(kSecretJson);
+  ASSERT_TRUE(secret.has_value());
+  const std::vector<std::uint8_t> bytes = context_to_bytes(*secret);
+  // Parameters: dg (8), d (8 + 4), q (8 + 4), fp (8), ten (8 + 4), enc_of_1 tag (1).
+  const std::size_t enc_of_1_tag = 8 + 12 + 12 + 8 + 12;
+  std::vector<std::uint8_t> zero_modulus(bytes.begin(), bytes.begin() + 20);
+  zero_modulus.insert(zero_modulus.end(), 8, 0);
+  auto bad_tag = bytes;
+  bad_tag[enc_of_1_tag] = 2;
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    std::string_view message;
+    const char* why;
+  } kCases[] = {
+      {{}, "io error: unexpected end of file", "empty"},
+      {std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), "io error: unexpected end of file", "short"},
+      {zero_modulus, "invalid value: zero modulus, expected a non-zero integer", "zero modulus"},
+      {bad_tag, "tag for enum is not valid, found 2", "enc_of_1 tag 2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto context = secret_context_from_bytes(c.bytes);
+    ASSERT_FALSE(context.has_value());
+    EXPECT_EQ(context.error().message, c.message);
+  }
+  auto public_context = public_context_from_json(kPublicJson);
+  ASSERT_TRUE(public_context.has_value());
+  public_context->crt_basis = sg::CrtBasis{{BigUint(3), BigUint(5)}};
+  const auto with_basis = public_context_from_bytes(context_to_bytes(*public_context));
+  ASSERT_FALSE(with_basis.has_value());
+  EXPECT_EQ(with_basis.error().message, "problem generating CRT engine");
+}
+
+TEST(ContextForm, RealContextsRoundTripInBothForms) {
+  auto secret = new_with_bits(SecurityLevel::Bits128);
+  ASSERT_TRUE(secret.has_value());
+  const std::string json = context_to_json(*secret);
+  const auto from_json = secret_context_from_json(json);
+  ASSERT_TRUE(from_json.has_value()) << from_json.error().message;
+  EXPECT_EQ(context_to_json(*from_json), json);
+  ASSERT_TRUE(from_json->crt_engine.has_value());
+  EXPECT_EQ(from_json->crt_engine->full_modulus(), secret->crt_engine->full_modulus());
+  const auto bytes = context_to_bytes(*secret);
+  const auto from_bytes = secret_context_from_bytes(bytes);
+  ASSERT_TRUE(from_bytes.has_value()) << from_bytes.error().message;
+  EXPECT_EQ(context_to_json(*from_bytes), json);
+  EXPECT_EQ(context_to_bytes(*from_bytes), bytes);
+
+  auto copy = try_clone(*secret);
+  ASSERT_TRUE(copy.has_value());
+  auto public_context = to_public(std::move(*copy));
+  ASSERT_TRUE(public_context.has_value());
+  const std::string public_json = context_to_json(*public_context);
+  EXPECT_NE(public_json.find(R"("crt_basis":null)"), std::string::npos);
+  const auto public_back = public_context_from_json(public_json);
+  ASSERT_TRUE(public_back.has_value()) << public_back.error().message;
+  EXPECT_EQ(context_to_json(*public_back), public_json);
+  const auto public_bytes = context_to_bytes(*public_context);
+  const auto public_from_bytes = public_context_from_bytes(public_bytes);
+  ASSERT_TRUE(public_from_bytes.has_value()) << public_from_bytes.error().message;
+  EXPECT_EQ(context_to_json(*public_from_bytes), public_json);
+}
+
+TEST(ContextForm, MutatedContextsEndInAValueOrAnError) {
+  std::mt19937 random(7);
+  const std::string secret_json(kSecretJson);
+  const std::string public_json(kPublicJson);
+  const auto secret_bytes = context_to_bytes(*secret_context_from_json(kSecretJson));
+  const auto public_bytes = context_to_bytes(*public_context_from_json(kPublicJson));
+  const std::string_view alphabet = "{}[]\",:0123456789-.e \nnulltrue";
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 2 == 0 ? secret_json : public_json;
+    auto raw = round % 2 == 0 ? secret_bytes : public_bytes;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      text[random() % text.size()] = alphabet[random() % alphabet.size()];
+      raw[random() % raw.size()] = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : random() % 3);
+    }
+    if (round % 5 == 0) text.resize(random() % text.size());
+    if (round % 5 == 1) raw.resize(random() % raw.size());
+    if (round % 2 == 0) {
+      const auto from_text = secret_context_from_json(text);
+      if (!from_text) {
+        EXPECT_NE(from_text.error().message.find(" at line "), std::string::npos) << text;
+      }
+      const auto from_raw = secret_context_from_bytes(raw);
+      if (!from_raw) {
+        EXPECT_FALSE(from_raw.error().message.empty());
+      }
+    } else {
+      const auto from_text = public_context_from_json(text);
+      if (!from_text) {
+        EXPECT_NE(from_text.error().message.find(" at line "), std::string::npos) << text;
+      }
+      const auto from_raw = public_context_from_bytes(raw);
+      if (!from_raw) {
+        EXPECT_FALSE(from_raw.error().message.empty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talix::api::ziruv

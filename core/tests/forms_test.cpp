@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cypher/small_glwe/public_key_form.hpp"
+#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/residue_pair_form.hpp"
+#include "cypher/small_glwe/secret_key_form.hpp"
+#include "forms/binary_reader.hpp"
+#include "forms/binary_writer.hpp"
+#include "forms/json_reader.hpp"
+#include "forms/json_writer.hpp"
+
+namespace talix::forms {
+namespace {
+
+namespace sg = cypher::small_glwe;
+using Bytes = std::vector<std::uint8_t>;
+
+void append_le(Bytes& out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Bytes from a list of (value, width) pairs, written out by hand in the tests below.
+Bytes le(std::initializer_list<std::pair<std::uint64_t, int>> fields) {
+  Bytes out;
+  for (const auto& [value, width] : fields) append_le(out, value, width);
+  return out;
+}
+
+BigUint two_to(unsigned exponent) { return BigUint::pow(2, exponent); }
+
+std::string json_of(const std::function<void(JsonWriter&)>& write) {
+  std::string out;
+  JsonWriter writer(out);
+  write(writer);
+  return out;
+}
+
+// Reads a big integer as a whole document.
+std::expected<BigUint, JsonError> biguint_from_json(std::string_view json) {
+  BigUint value;
+  auto error = read_json_document(json, "a sequence of unsigned 32-bit numbers", [&](JsonReader& reader, JsonValue& root) {
+    return sg::read_biguint_json(reader, root, value);
+  });
+  if (error) return std::unexpected(*error);
+  return value;
+}
+
+TEST(JsonWriter, WritesBigIntegersAsMinimalDigitArrays) {
+  const struct {
+    BigUint value;
+    std::string_view json;
+    const char* why;
+  } kCases[] = {
+      {BigUint(), "[]", "zero"},
+      {BigUint(7), "[7]", "one digit"},
+      {two_to(32), "[0,1]", "2^32"},
+      {two_to(32) + BigUint(5), "[5,1]", "2^32 + 5"},
+      {two_to(64) - BigUint(1), "[4294967295,4294967295]", "2^64 - 1"},
+      {two_to(64), "[0,0,1]", "2^64: the top limb's high half is omitted"},
+      {two_to(96), "[0,0,0,1]", "2^96"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(json_of([&](JsonWriter& w) { w.biguint(c.value); }), c.json);
+    const auto back = biguint_from_json(c.json);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, c.value);
+  }
+}
+
+TEST(JsonWriter, SeparatesEntriesWithoutSpaces) {
+  EXPECT_EQ(json_of([](JsonWriter& w) {
+              w.begin_object();
+              w.key("a");
+              w.begin_array();
+              w.u64(18446744073709551615u);
+              w.null();
+              w.begin_object();
+              w.end_object();
+              w.end_array();
+              w.key("b");
+              w.u64(0);
+              w.end_object();
+            }),
+            R"({"a":[18446744073709551615,null,{}],"b":0})");
+}
+
+TEST(BigUintForm, ReadsNonMinimalDigitsAndRefusesBadOnes) {
+  EXPECT_EQ(*biguint_from_json("[0,0]"), BigUint());
+  EXPECT_EQ(*biguint_from_json("[5,0,0]"), BigUint(5));
+  EXPECT_EQ(*biguint_from_json("[1,2,3]"), BigUint(1) + BigUint(2) * two_to(32) + BigUint(3) * two_to(64));
+  const struct {
+    std::string_view json;
+    std::string_view message;
+    const char* why;
+  } kCases[] = {
+      {"[4294967296]", "invalid value: integer `4294967296`, expected u32 at line 1 column 12", "digit too big"},
+      {"[-1]", "invalid value: integer `-1`, expected u32 at line 1 column 4", "negative digit"},
+      {"[1e2]", "invalid type: floating point `100.0`, expected u32 at line 1 column 5", "exponent"},
+      {"[null]", "invalid type: null, expected u32 at line 1 column 6", "null digit"},
+      {"{}", "invalid type: map, expected a sequence of unsigned 32-bit numbers at line 1 column 1", "map"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto value = biguint_from_json(c.json);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().message, c.message);
+  }
+}
+
+TEST(BinaryWriter, SizesThenWritesLittleEndian) {
+  const BigUint value = two_to(32);
+  const Bytes bytes = write_sized([&](BinaryWriter& w) {
+    w.u64(0x0102030405060708);
+    w.tag(true);
+    w.tag(false);
+    w.biguint(BigUint());
+    w.biguint(value);
+  });
+  EXPECT_EQ(bytes, le({{0x0102030405060708, 8}, {1, 1}, {0, 1}, {0, 8}, {2, 8}, {0, 4}, {1, 4}}));
+  EXPECT_EQ(bytes.capacity(), bytes.size());
+}
+
+TEST(BinaryReader, ReadsBigIntegersAndStopsAtTheEnd) {
+  const Bytes bytes = le({{1, 8}, {0, 4}, {3, 8}, {5, 4}, {0, 4}, {0, 4}, {3, 8}, {1, 4}, {2, 4}, {3, 4}});
+  BinaryReader reader(bytes);
+  BigUint zero(9), five, big;
+  ASSERT_TRUE(reader.biguint(zero));
+  ASSERT_TRUE(reader.biguint(five));
+  ASSERT_TRUE(reader.biguint(big));
+  EXPECT_EQ(zero, BigUint());
+  EXPECT_EQ(five, BigUint(5));
+  EXPECT_EQ(big, BigUint(1) + BigUint(2) * two_to(32) + BigUint(3) * two_to(64));
+  std::uint64_t rest = 0;
+  EXPECT_FALSE(reader.u64(rest));
+  EXPECT_EQ(reader.error().message, "io error: unexpected end of file");
+
+  // A count of 2^62 digits with four bytes behind it fails before anything is allocated.
+  const Bytes forged = le({{std::uint64_t{1} << 62, 8}, {7, 4}});
+  BinaryReader forged_reader(forged);
+  BigUint unused;
+  EXPECT_FALSE(forged_reader.biguint(unused));
+  EXPECT_EQ(forged_reader.error().message, "io error: unexpected end of file");
+}
+
+TEST(BinaryReader, RefusesTagsOtherThanZeroAndOne) {
+  const Bytes bytes = {0, 1, 7};
+  BinaryReader reader(bytes);
+  bool present = true;
+  ASSERT_TRUE(reader.tag(present));
+  EXPECT_FALSE(present);
+  ASSERT_TRUE(reader.tag(present));
+  EXPECT_TRUE(present);
+  EXPECT_FALSE(reader.tag(present));
+  EXPECT_EQ(reader.error().message, "tag for enum is not valid, found 7");
+}
+
+TEST(JsonReader, ReportsLineAndColumnOfWhereItStopped) {
+  const auto error = biguint_from_json("\n\n   [1,\n  true]");
+  ASSERT_FALSE(error.has_value());
+  EXPECT_EQ(error.error().message, "invalid type: boolean `true`, expected u32 at line 4 column 7");
+  const auto trailing = biguint_from_json("[1] [2]");
+  ASSERT_FALSE(trailing.has_value());
+  EXPECT_EQ(trailing.error().message, "trailing characters at line 1 column 5");
+}
+
+TEST(JsonReader, QuotesTextLikeADebugString) {
+  EXPECT_EQ(quoted("x"), "\"x\"");
+  EXPECT_EQ(quoted("a\"b\\c\n\x01"), R"("a\"b\\c\n\u{1}")");
+}
+
+// Small records: the text and bytes of each, written out by hand.
+TEST(RecordForms, WriteAndReadTheDocumentedText) {
+  const sg::SecretKey secret{{BigUint(4), BigUint()}};
+  const sg::PublicKey public_key{{two_to(32), BigUint(1)}};
+  const sg::RelinKey relin{sg::Ciphertext{sg::Degree{1}, {BigUint(5), BigUint()}, std::nullopt}};
+  const struct {
+    std::function<void(JsonWriter&)> write_json;
+    std::function<void(BinaryWriter&)> write_bytes;
+    std::string_view json;
+    Bytes bytes;
+    const char* why;
+  } kCases[] = {
+      {[&](JsonWriter& w) { sg::write_secret_key_json(w, secret); },
+       [&](BinaryWriter& w) { sg::write_secret_key_bytes(w, secret); }, R"({"s":[[4],[]]})",
+       le({{1, 8}, {4, 4}, {0, 8}}), "secret key"},
+      {[&](JsonWriter& w) { sg::write_public_key_json(w, public_key); },
+       [&](BinaryWriter& w) { sg::write_public_key_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
+       le({{2, 8}, {0, 4}, {1, 4}, {1, 8}, {1, 4}}), "public key"},
+      {[&](JsonWriter& w) { sg::write_relin_key_json(w, relin); },
+       [&](BinaryWriter& w) { sg::write_relin_key_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
+       le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}}), "relinearisation key"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(json_of(c.write_json), c.json);
+    EXPECT_EQ(write_sized(c.write_bytes), c.bytes);
+  }
+
+  const auto read = [](std::string_view json, auto read_record, auto& out) {
+    return read_json_document(json, "record", [&](JsonReader& reader, JsonValue& root) {
+      return read_record(reader, root, out);
+    });
+  };
+  sg::SecretKey secret_back;
+  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", sg::read_secret_key_json, secret_back).has_value());
+  EXPECT_EQ(secret_back, secret);
+  sg::PublicKey public_back;
+  EXPECT_FALSE(read(R"([[[0,1],[1]]])", sg::read_public_key_json, public_back).has_value());
+  EXPECT_EQ(public_back, public_key);
+  sg::RelinKey relin_back;
+  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", sg::read_relin_key_json, relin_back).has_value());
+  EXPECT_EQ(relin_back, relin);
+  const Bytes relin_stored = le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}});
+  BinaryReader relin_bytes(relin_stored);
+  ASSERT_TRUE(sg::read_relin_key_bytes(relin_bytes, relin_back));
+  EXPECT_EQ(relin_back, relin);
+
+  const struct {
+    std::string_view json;
+    std::string_view message;
+    const char* why;
+  } kErrors[] = {
+      {"[]", "invalid length 0, expected struct SecretKey with 1 element at line 1 column 3", "empty array"},
+      {"{}", "missing field `s` at line 1 column 3", "missing key"},
+      {R"({"s":[[1],[2]],"s":[[1],[2]]})", "duplicate field `s` at line 1 column 20", "repeated key"},
+  };
+  for (const auto& c : kErrors) {
+    SCOPED_TRACE(c.why);
+    const auto error = read(c.json, sg::read_secret_key_json, secret_back);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace talix::forms
