@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,62 @@ TEST_F(ApiEncryption, IntegersComeBackUnchangedAcrossTheirRange) {
     const auto back = decrypt_bigint(context(), *ct);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.value);
+  }
+}
+
+// Uniform integers in [-(h + 1), h - 1], the whole range that comes back unchanged.
+std::vector<BigInt> random_integers_in_range(const BigInt& h, int count) {
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 20261212);
+  const BigInt width = h + h + BigInt(1);
+  std::vector<BigInt> values;
+  for (int i = 0; i < count; ++i) {
+    BigInt offset;
+    mpz_urandomm(offset.get(), state, width.get());
+    values.push_back(offset - h - BigInt(1));
+  }
+  gmp_randclear(state);
+  return values;
+}
+
+TEST_F(ApiEncryption, RandomIntegersRoundTripAndAddAndMultiplyExactly) {
+  const BigInt h = half_p1();
+  const BigInt p1 = context().crt_basis->primes[0];
+  const std::vector<BigInt> values = random_integers_in_range(h, 200);
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    const BigInt& a = values[i];
+    const BigInt& b = values[i + 1];
+    SCOPED_TRACE(a.to_decimal());
+    const auto ca = encrypt(context(), a);
+    const auto cb = encrypt(context(), b);
+    ASSERT_TRUE(ca && cb);
+    EXPECT_EQ(*decrypt_bigint(context(), *ca), a);
+    // Results are centred residues modulo p1: the plain result reduced into [-(h + 1), h - 1].
+    const auto centred = [&](const BigInt& x) {
+      BigInt r = x % p1;
+      return r >= h ? r - p1 : r;
+    };
+    const auto sum = lwe::evaluator::sum(context().parameters, *ca, *cb);
+    ASSERT_TRUE(sum.has_value());
+    EXPECT_EQ(*decrypt_bigint(context(), *sum), centred(a + b));
+    const auto product = lwe::evaluator::mul_relin(context().parameters, context().relin_key, *ca, *cb);
+    ASSERT_TRUE(product.has_value());
+    EXPECT_EQ(*decrypt_bigint(context(), *product), centred(a * b));
+  }
+}
+
+TEST_F(ApiEncryption, RandomDoublesRoundTripAtTheirPrecision) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> magnitude(-1e6, 1e6);
+  for (int i = 0; i < 300; ++i) {
+    const double x = magnitude(random);
+    SCOPED_TRACE(x);
+    const auto ct = encrypt(context(), x);
+    ASSERT_TRUE(ct.has_value());
+    // Precision 2: the decimal x * 100 rounded half away from zero, read back with two digits.
+    const double expected = std::round(std::abs(x) * 100.0) / 100.0 * (x < 0 ? -1.0 : 1.0);
+    EXPECT_EQ(*decrypt_double(context(), *ct), expected == 0.0 ? 0.0 : expected);
   }
 }
 
