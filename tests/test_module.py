@@ -1,5 +1,229 @@
+"""The module tree, the class objects' shape, argument matching and logging."""
+
+import importlib
+import inspect
+import logging
+import subprocess
+import sys
+import weakref
+
+import pytest
+
 import razozar
+from conftest import bindings
+
+CLASSES = [bindings.SecretContext, bindings.PublicContext, bindings.Ciphertext]
+CLASS_IDS = [cls.__name__ for cls in CLASSES]
 
 
 def test_module_imports_under_its_name():
     assert razozar.__name__ == "razozar"
+
+
+def test_module_has_only_the_submodule_attribute():
+    public_names = [name for name in vars(razozar) if not name.startswith("__")]
+    assert public_names == ["small_glwe_bindings"]
+
+
+def test_submodule_holds_the_three_classes_in_order():
+    assert bindings.__name__ == "small_glwe_bindings"
+    class_names = [name for name in vars(bindings) if not name.startswith("__")]
+    assert class_names == ["SecretContext", "PublicContext", "Ciphertext"]
+
+
+def test_submodule_is_not_importable_by_dotted_name():
+    assert "razozar.small_glwe_bindings" not in sys.modules
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("razozar.small_glwe_bindings")
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_class_derives_from_object_under_its_bare_name(cls):
+    assert cls.__mro__ == (cls, object)
+    assert cls.__qualname__ == cls.__name__
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_class_cannot_be_subclassed(cls):
+    with pytest.raises(TypeError):
+        type("Derived", (cls,), {})
+
+
+def instance_of(cls, secret):
+    return {
+        bindings.SecretContext: lambda: secret,
+        bindings.PublicContext: lambda: secret.as_public(),
+        bindings.Ciphertext: lambda: secret.encrypt(1),
+    }[cls]()
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_instances_have_no_dict_and_no_weakref(cls, secret):
+    instance = instance_of(cls, secret)
+    assert not hasattr(instance, "__dict__")
+    with pytest.raises(AttributeError):
+        instance.extra = 1
+    with pytest.raises(TypeError):
+        weakref.ref(instance)
+
+
+@pytest.mark.parametrize(
+    "cls",
+    [bindings.PublicContext, bindings.Ciphertext],
+    ids=["PublicContext", "Ciphertext"],
+)
+def test_classes_without_constructor_refuse_to_be_called(cls):
+    with pytest.raises(TypeError, match=f"^No constructor defined for {cls.__name__}$"):
+        cls()
+
+
+SIGNATURES = [
+    (bindings.SecretContext, "from_bytes", "(bytes)"),
+    (bindings.SecretContext, "from_json", "(json)"),
+    (bindings.SecretContext, "encrypt", "($self, plaintext)"),
+    (bindings.SecretContext, "decrypt_float", "($self, ciphertext)"),
+    (bindings.SecretContext, "decrypt_int", "($self, ciphertext)"),
+    (bindings.SecretContext, "partial_decrypt", "($self, ciphertext)"),
+    (bindings.SecretContext, "add", "($self, c1, c2)"),
+    (bindings.SecretContext, "sub", "($self, c1, c2)"),
+    (bindings.SecretContext, "mul", "($self, c1, c2)"),
+    (bindings.SecretContext, "div_by_scalar", "($self, c1, scalar)"),
+    (bindings.SecretContext, "as_bytes", "($self)"),
+    (bindings.SecretContext, "as_json", "($self)"),
+    (bindings.SecretContext, "set_precision", "($self, precision)"),
+    (bindings.SecretContext, "get_precision", "($self)"),
+    (bindings.SecretContext, "as_public", "($self)"),
+    (bindings.PublicContext, "add", "($self, c1, c2)"),
+    (bindings.PublicContext, "sub", "($self, c1, c2)"),
+    (bindings.PublicContext, "mul", "($self, c1, c2)"),
+    (bindings.PublicContext, "div_by_scalar", "($self, c1, scalar)"),
+    (bindings.PublicContext, "from_bytes", "(bytes)"),
+    (bindings.PublicContext, "from_json", "(json)"),
+    (bindings.PublicContext, "as_bytes", "($self)"),
+    (bindings.PublicContext, "as_json", "($self)"),
+    (bindings.PublicContext, "set_precision", "($self, precision)"),
+    (bindings.PublicContext, "get_precision", "($self)"),
+    (bindings.Ciphertext, "from_bytes", "(bytes)"),
+    (bindings.Ciphertext, "from_json", "(json)"),
+    (bindings.Ciphertext, "is_exact", "($self)"),
+    (bindings.Ciphertext, "as_bytes", "($self)"),
+    (bindings.Ciphertext, "as_json", "($self)"),
+]
+
+
+@pytest.mark.parametrize(
+    "cls, name, expected", SIGNATURES, ids=[f"{cls.__name__}.{name}" for cls, name, _ in SIGNATURES]
+)
+def test_method_text_signature_and_empty_documentation(cls, name, expected):
+    method = getattr(cls, name)
+    assert method.__text_signature__ == expected
+    assert method.__doc__ is None
+    # inspect reads the text signature; the receiver is positional-only.
+    names = expected.strip("()").replace("$self", "self").split(", ")
+    assert list(inspect.signature(method).parameters) == [n for n in names if n]
+
+
+def test_method_sets_are_exactly_the_documented_ones():
+    for cls in CLASSES:
+        documented = {name for owner, name, _ in SIGNATURES if owner is cls}
+        present = {name for name in vars(cls) if not name.startswith("__")}
+        assert present == documented, cls.__name__
+
+
+def test_static_methods_take_no_receiver():
+    for cls in CLASSES:
+        for name in ("from_bytes", "from_json"):
+            assert isinstance(inspect.getattr_static(cls, name), staticmethod)
+
+
+def test_secret_context_class_signature():
+    assert bindings.SecretContext.__text_signature__ == "(security_bits)"
+    assert str(inspect.signature(bindings.SecretContext)) == "(security_bits)"
+
+
+ARGUMENT_MISTAKES = [
+    ("missing", lambda s, c: s.add(c), "SecretContext.add() missing 1 required positional argument: 'c2'"),
+    (
+        "both missing",
+        lambda s, c: s.add(),
+        "SecretContext.add() missing 2 required positional arguments: 'c1' and 'c2'",
+    ),
+    ("surplus", lambda s, c: s.add(c, c, c), "SecretContext.add() takes 2 positional arguments but 3 were given"),
+    ("duplicate", lambda s, c: s.add(c, c1=c), "SecretContext.add() got multiple values for argument 'c1'"),
+    ("unknown", lambda s, c: s.add(c, x=c), "SecretContext.add() got an unexpected keyword argument 'x'"),
+    ("none expected", lambda s, c: s.as_json(c), "SecretContext.as_json() takes 0 positional arguments but 1 was given"),
+    ("static", lambda s, c: bindings.Ciphertext.from_json(), "Ciphertext.from_json() missing 1 required"),
+    ("constructor", lambda s, c: bindings.SecretContext(), "SecretContext.__new__() missing 1 required"),
+]
+
+
+@pytest.mark.parametrize("call, message", [m[1:] for m in ARGUMENT_MISTAKES], ids=[m[0] for m in ARGUMENT_MISTAKES])
+def test_argument_mistakes_raise_type_error_naming_the_method(secret, call, message):
+    with pytest.raises(TypeError) as raised:
+        call(secret, secret.encrypt(1))
+    assert str(raised.value).startswith(message)
+
+
+def test_keyword_arguments_are_accepted(secret):
+    total = secret.add(c2=secret.encrypt(2), c1=secret.encrypt(40))
+    assert secret.decrypt_int(ciphertext=total) == 42
+    assert bindings.SecretContext(security_bits=128).get_precision() == 2
+
+
+def test_partial_decrypt_warning_reaches_python_logging(secret, caplog):
+    with caplog.at_level(logging.WARNING, logger="talix"):
+        secret.partial_decrypt(secret.encrypt(1))
+    assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
+        ("talix.api.ziruv", logging.WARNING, "partial decryption is unsupported for now, returning same ciphertext")
+    ]
+
+
+def test_trace_records_arrive_at_level_five_when_enabled(secret, caplog):
+    with caplog.at_level(5, logger="talix"):
+        secret.add(secret.encrypt(1), secret.encrypt(2))
+    assert caplog.records
+    assert all(r.levelno == 5 and r.name.startswith("talix.") for r in caplog.records)
+
+
+def test_trace_records_are_not_made_when_not_enabled(secret, caplog):
+    with caplog.at_level(logging.WARNING, logger="talix"):
+        secret.add(secret.encrypt(1), secret.encrypt(2))
+    assert caplog.records == []
+
+
+def test_top_logger_has_only_a_null_handler():
+    handlers = logging.getLogger("talix").handlers
+    assert [type(h) for h in handlers if not type(h).__name__.startswith("LogCapture")] == [logging.NullHandler]
+
+
+def test_nothing_is_printed_by_default():
+    script = (
+        "import razozar\n"
+        "s = razozar.small_glwe_bindings.SecretContext(128)\n"
+        "s.partial_decrypt(s.add(s.encrypt(1), s.encrypt(2.5)))\n"
+    )
+    completed = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    assert (completed.stdout, completed.stderr) == ("", "")
+
+
+def test_a_log_handler_cannot_change_a_context_in_the_middle_of_an_operation(fresh_secret):
+    refused = []
+
+    class Meddler(logging.Handler):
+        def emit(self, record):
+            try:
+                fresh_secret.set_precision(9)
+            except RuntimeError as error:
+                refused.append(str(error))
+
+    logger = logging.getLogger("talix")
+    handler = Meddler(level=logging.WARNING)
+    logger.addHandler(handler)
+    try:
+        fresh_secret.partial_decrypt(fresh_secret.encrypt(1))
+    finally:
+        logger.removeHandler(handler)
+    assert refused == ["Already borrowed"]
+    assert fresh_secret.get_precision() == 2
+    fresh_secret.set_precision(9)
+    assert fresh_secret.get_precision() == 9

@@ -1,6 +1,7 @@
-// The extension module's entry point.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+// The extension module's entry point: the module "razozar" with the one attribute
+// `small_glwe_bindings`, which holds the classes.
+#include "python/ref.hpp"
+#include "ziruv/small_glwe/module.hpp"
 
 namespace {
 
@@ -10,4 +11,9 @@ PyModuleDef razozar_module = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit_razozar() { return PyModule_Create(&razozar_module); }
+PyMODINIT_FUNC PyInit_razozar() {
+  razozar::python::PyRef module = razozar::python::PyRef::steal(PyModule_Create(&razozar_module));
+  if (!module) return nullptr;
+  if (razozar::ziruv::small_glwe::register_submodule(module.get()) < 0) return nullptr;
+  return module.release();
+}

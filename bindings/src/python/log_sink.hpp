@@ -1,0 +1,13 @@
+#pragma once
+// Forwards the core's log records to Python's `logging`: target "talix::api::ziruv" becomes the
+// logger "talix.api.ziruv", trace records are logged at level 5 and warnings at logging.WARNING.
+// As a library, the module writes nothing by default: the logger "talix" gets a NullHandler and
+// whether a record is wanted is left to the application's logging configuration.
+
+namespace razozar::python {
+
+// Installs the sink for the rest of the process (once; later calls do nothing). Returns false with
+// the Python exception set when `logging` cannot be set up.
+[[nodiscard]] bool install_logging_sink();
+
+}  // namespace razozar::python

@@ -1,0 +1,82 @@
+#pragma once
+// The submodule `small_glwe_bindings`: the bindings' error type and its one mapping to a Python
+// exception, the PanicException raised for internal faults, and the registration of the classes.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <exception>
+#include <expected>
+#include <new>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/encryption.hpp"
+#include "error/variant_error.hpp"
+#include "fault/fault.hpp"
+#include "forms/form_error.hpp"
+
+namespace razozar::ziruv::small_glwe {
+
+namespace api = talix::api::ziruv;
+namespace error = talix::error;
+
+using ContextCreation = error::Wrapped<"ContextCreation", api::ContextCreationError>;
+using UnsupportedPlaintextType = error::Flag<"UnsupportedPlaintextType">;
+using Encryption = error::Wrapped<"Encryption", api::EncryptionError>;
+using Decryption = error::Wrapped<"Decryption", api::DecryptionError>;
+using Evaluation = error::Wrapped<"Evaluation", api::EvaluationError>;
+using BinaryForm = error::Wrapped<"BinaryForm", talix::forms::BinaryError>;
+using JsonForm = error::Wrapped<"JsonForm", talix::forms::JsonError>;
+using UnsupportedSecurityLevel = error::Flag<"UnsupportedSecurityLevel">;
+
+// Everything a method of the module can fail with, short of a wrong argument or an internal fault.
+using Error = std::variant<ContextCreation, UnsupportedPlaintextType, Encryption, Decryption, Evaluation, BinaryForm,
+                           JsonForm, UnsupportedSecurityLevel>;
+
+// The text users read: the core error's own display text, or the bindings' fixed texts.
+[[nodiscard]] std::string display(const Error& error);
+
+// Raises ValueError(display(error)), with no cause, and returns nullptr for the caller to return.
+[[nodiscard]] PyObject* raise(const Error& error);
+
+// Raises PanicException(message) and returns nullptr. The class derives from BaseException, so that
+// `except Exception` does not swallow a broken invariant; it is made once per process.
+[[nodiscard]] PyObject* raise_panic(const char* message);
+
+// Runs a method body, turning an internal fault or a failed allocation into PanicException, so
+// that no C++ exception crosses into the interpreter.
+template <class Body>
+[[nodiscard]] PyObject* guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const talix::InternalFault& fault) {
+    return raise_panic(fault.what());
+  } catch (const std::bad_alloc&) {
+    return raise_panic("out of memory");
+  } catch (const std::exception& unexpected) {
+    return raise_panic(unexpected.what());
+  }
+}
+
+// A failed allocation of a result object is an internal fault: replaces the pending exception
+// (normally MemoryError) with PanicException carrying its text. Returns nullptr.
+[[nodiscard]] PyObject* allocation_failed();
+
+// A converted result object; a failure to make it (nullptr) becomes PanicException.
+[[nodiscard]] inline PyObject* result(PyObject* object) { return object != nullptr ? object : allocation_failed(); }
+
+// The converted value of a core result, or its error raised as the bindings' variant Wrap.
+template <class Wrap, class T, class E, class Convert>
+[[nodiscard]] PyObject* finish(std::expected<T, E>&& outcome, Convert&& convert) {
+  if (!outcome) return raise(Error{Wrap{std::move(outcome.error())}});
+  return convert(std::move(*outcome));
+}
+
+// Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
+// it as the attribute `small_glwe_bindings` of `parent`. -1 with the exception set on failure.
+[[nodiscard]] int register_submodule(PyObject* parent);
+
+}  // namespace razozar::ziruv::small_glwe
