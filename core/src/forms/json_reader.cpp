@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace talix::forms {
 
@@ -37,6 +38,12 @@ bool is_integer_text(std::string_view text) {
   return consume_integer_digits(text) && text.empty();
 }
 
+// A non-negative JSON integer of at most 19 digits, which always fits 64 bits.
+bool is_short_plain_unsigned(std::string_view text) {
+  if (text.empty() || text.size() > 19 || (text.front() == '0' && text.size() > 1)) return false;
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The JSON number grammar: an integer part, an optional fraction, an optional exponent.
 bool is_number_text(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
@@ -65,6 +72,9 @@ std::string float_text(double value) {
 // The offset of the first bracket nested deeper than kMaxJsonNesting, if any. Strings are skipped
 // with their escapes, as the tokenizer does, so brackets inside strings do not count.
 std::optional<std::size_t> find_excess_nesting(std::string_view text) {
+  // Too few opening brackets to nest that deep: the usual case, decided by a fast count.
+  const auto openings = std::ranges::count_if(text, [](char c) { return c == '[' || c == '{'; });
+  if (static_cast<std::size_t>(openings) <= kMaxJsonNesting) return std::nullopt;
   std::size_t depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -185,10 +195,7 @@ std::string quoted(std::string_view text) {
 namespace {
 
 // Zeroes a buffer that held document text (possibly a secret key) before it is released.
-void wipe(std::span<char> bytes) {
-  volatile char* data = bytes.data();
-  for (std::size_t i = 0; i < bytes.size(); ++i) data[i] = 0;
-}
+void wipe(std::span<char> bytes) { explicit_bzero(bytes.data(), bytes.size()); }
 
 struct WipedPaddedString {
   simdjson::padded_string text;
@@ -269,6 +276,12 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
   if (!kind(value, type)) return false;
   if (type != json_type::number) return invalid_type(value, expected);
   const std::string_view raw = trim(value.raw_json_token());
+  if (is_short_plain_unsigned(raw)) {
+    // The common case, every digit of a big integer: simdjson's own parse cannot fail here.
+    if (!check(value.get_uint64().get(out))) return false;
+    if (out <= max) return true;
+    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+  }
   if (!is_integer_text(raw)) {
     if (!is_number_text(raw)) return check(simdjson::NUMBER_ERROR);
     return invalid_type(value, expected);
