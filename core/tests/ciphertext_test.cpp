@@ -7,16 +7,11 @@
 
 #include "cypher/small_glwe/collection_allocator.hpp"
 #include "fault/fault.hpp"
+#include "small_ciphertext.hpp"
 
 namespace talix::cypher::small_glwe {
 namespace {
 
-BigUint big(std::uint64_t v) { return BigUint(v); }
-
-Ciphertext ciphertext(std::uint64_t degree, std::uint64_t body, std::uint64_t mask,
-                      std::optional<std::uint64_t> level = std::nullopt) {
-  return Ciphertext{Degree{degree}, {big(body), big(mask)}, level};
-}
 
 TEST(CollectionAllocator, AllocZeroedIgnoresTheRequestedSize) {
   const CollectionAllocator allocator = default_collection_allocator();

@@ -138,7 +138,7 @@ TEST(CrtLweCypher, DecryptionLogsDecryptingAtTraceLevel) {
   const Ciphertext ct = encrypt_plaintext(parameters, secret, Plaintext{std::nullopt, {BigUint(1), BigUint(0)}});
   const RecordingSink sink;
   ASSERT_TRUE(decrypt(parameters, secret.s, ct).has_value());
-  EXPECT_EQ(sink.records(), (std::vector<LogRecord>{{log::Level::Trace, std::string(kCypherTarget), "decrypting"}}));
+  EXPECT_EQ(sink.records, (std::vector<LogRecord>{{log::Level::Trace, std::string(kCypherTarget), "decrypting"}}));
 }
 
 TEST(CrtLweCypher, EncryptionWithoutAllocatorFailsBeforeDrawing) {
@@ -163,7 +163,7 @@ TEST(CrtLweCypher, DecryptionWithoutAllocatorFailsAfterLogging) {
   const auto plaintext = decrypt(parameters, secret.s, ct);
   ASSERT_FALSE(plaintext.has_value());
   EXPECT_EQ(error::debug(plaintext.error()), "GetAllocator(NoAllocator)");
-  EXPECT_EQ(sink.records().size(), 1U);
+  EXPECT_EQ(sink.records.size(), 1U);
 }
 
 TEST(CrtLweCypher, APoisonedGeneratorFailsTheDraw) {

@@ -164,7 +164,7 @@ TEST(CrtLweEvaluator, SumAndSubLogTheirNamesAtTraceLevel) {
   ASSERT_TRUE(sum(scheme.parameters, ct, ct).has_value());
   ASSERT_TRUE(sub(scheme.parameters, ct, ct).has_value());
   const std::string target(kEvaluatorTarget);
-  EXPECT_EQ(sink.records(),
+  EXPECT_EQ(sink.records,
             (std::vector<LogRecord>{{log::Level::Trace, target, "sum"}, {log::Level::Trace, target, "sub"}}));
 }
 

@@ -7,16 +7,11 @@
 #include <string>
 
 #include "fault/fault.hpp"
+#include "small_ciphertext.hpp"
 
 namespace talix::cypher::small_glwe {
 namespace {
 
-BigUint big(std::uint64_t v) { return BigUint(v); }
-
-Ciphertext ciphertext(std::uint64_t degree, std::uint64_t body, std::uint64_t mask,
-                      std::optional<std::uint64_t> level = std::nullopt) {
-  return Ciphertext{Degree{degree}, {big(body), big(mask)}, level};
-}
 
 const BigUint kModulus(101);
 

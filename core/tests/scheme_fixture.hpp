@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bigint/bigint.hpp"
+#include "recording_sink.hpp"
 #include "cypher/small_glwe/crt.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/cypher.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/encoding/float.hpp"
@@ -121,34 +121,8 @@ inline BigInt decrypt_integer(const Parameters& parameters, const SecretKey& sec
   return value->values[0];
 }
 
-struct LogRecord {
-  log::Level level;
-  std::string target;
-  std::string message;
-  friend bool operator==(const LogRecord&, const LogRecord&) = default;
-};
-
-// Installs itself as the log sink for its lifetime and keeps every record.
-class RecordingSink : public log::Sink {
- public:
-  RecordingSink() { log::install(this, log::Level::Trace); }
-  RecordingSink(const RecordingSink&) = delete;
-  RecordingSink& operator=(const RecordingSink&) = delete;
-  ~RecordingSink() override { log::install(nullptr, log::Level::Off); }
-
-  bool enabled(log::Level, std::string_view) override { return true; }
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    const std::lock_guard lock(mutex_);
-    records_.push_back(LogRecord{level, std::string(target), std::string(message)});
-  }
-  [[nodiscard]] std::vector<LogRecord> records() const {
-    const std::lock_guard lock(mutex_);
-    return records_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<LogRecord> records_;
-};
+// The shared recording sink of the tests, under the names these tests use.
+using LogRecord = log::Record;
+using log::RecordingSink;
 
 }  // namespace talix::cypher::small_glwe::crt_1d_lwe::scheme_fixture
