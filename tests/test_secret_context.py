@@ -192,7 +192,7 @@ def test_scalar_accepts_integers_and_refuses_text(secret):
 def test_contexts_are_not_ciphertexts(secret, public, method):
     with pytest.raises(TypeError, match="^argument 'c1': expected Ciphertext, got PublicContext$") as raised:
         getattr(secret, method)(public, secret.encrypt(1))
-    assert isinstance(raised.value.__cause__, TypeError)
+    assert raised.value.__cause__ is None
     with pytest.raises(TypeError, match="^argument 'c2': "):
         getattr(secret, method)(secret.encrypt(1), 1)
 
@@ -273,7 +273,7 @@ def test_bytes_round_trip(secret):
 def test_from_bytes_takes_only_bytes(secret, data):
     with pytest.raises(TypeError, match="^argument 'bytes': ") as raised:
         bindings.SecretContext.from_bytes(data)
-    assert isinstance(raised.value.__cause__, TypeError)
+    assert raised.value.__cause__ is None
 
 
 def test_from_json_takes_only_str():

@@ -82,18 +82,16 @@ void name_type_error(const char* name) {
   PyObject* traceback = nullptr;
   PyErr_Fetch(&type, &value, &traceback);
   PyErr_NormalizeException(&type, &value, &traceback);
-  const PyRef cause_type = PyRef::steal(type);
-  const PyRef cause = PyRef::steal(value);
-  if (traceback != nullptr) {
-    PyException_SetTraceback(cause.get(), traceback);
-    Py_DECREF(traceback);
-  }
-  PyErr_Format(PyExc_TypeError, "argument '%s': %S", name, cause.get());
+  const PyRef original_type = PyRef::steal(type);
+  const PyRef original = PyRef::steal(value);
+  Py_XDECREF(traceback);
+  PyErr_Format(PyExc_TypeError, "argument '%s': %S", name, original.get());
   PyErr_Fetch(&type, &value, &traceback);
   PyErr_NormalizeException(&type, &value, &traceback);
-  // SetCause steals its argument; SetContext too, so each gets its own reference.
-  PyException_SetCause(value, Py_NewRef(cause.get()));
-  PyException_SetContext(value, Py_NewRef(cause.get()));
+  // The new error takes over the original's cause (usually none); it replaces the original rather
+  // than chaining to it, so the traceback shows one error naming the argument.
+  PyObject* const original_cause = PyException_GetCause(original.get());  // a new reference, or nullptr
+  if (original_cause != nullptr) PyException_SetCause(value, original_cause);  // steals it
   PyErr_Restore(type, value, traceback);
 }
 

@@ -28,8 +28,8 @@ namespace razozar::python {
 // The UTF-8 text of a str, valid while the object lives. UnicodeEncodeError for lone surrogates.
 [[nodiscard]] std::optional<std::string_view> to_utf8(PyObject* object);
 
-// Replaces a pending TypeError with TypeError("argument '<name>': <message>") caused by it; any
-// other pending exception is left as it is.
+// Replaces a pending TypeError with TypeError("argument '<name>': <message>"), which takes over
+// the original's cause; any other pending exception is left as it is.
 void name_type_error(const char* name);
 
 // The converted value, or nothing after naming the argument in a TypeError.

@@ -96,6 +96,27 @@ std::optional<std::size_t> find_excess_nesting(std::string_view text) {
   return std::nullopt;
 }
 
+// Where the tokenizer stopped for the errors it finds before any value is read: the first raw
+// control character inside a string, or the end of the text for a string never closed.
+std::size_t tokenizer_error_offset(std::string_view text, simdjson::error_code error) {
+  if (error == simdjson::UNCLOSED_STRING) return text.size();
+  if (error != simdjson::UNESCAPED_CHARS) return 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in_string) {
+      in_string = c == '"';
+    } else if (c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      in_string = false;
+    } else if (c < 0x20) {
+      return i;
+    }
+  }
+  return 0;
+}
+
 std::string with_position(std::string_view message, std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   const std::string_view before = text.substr(0, offset);
@@ -219,7 +240,7 @@ std::optional<JsonError> read_json_document(std::string_view json, std::string_v
   }
   simdjson::ondemand::document document;
   if (const auto error = parser.iterate(padded).get(document); error != simdjson::SUCCESS) {
-    return JsonError{with_position(simdjson::error_message(error), json, 0)};
+    return JsonError{with_position(simdjson::error_message(error), json, tokenizer_error_offset(json, error))};
   }
   JsonReader reader(document, json, padded.data());
   json_type type{};
@@ -286,19 +307,11 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
     if (!is_number_text(raw)) return check(simdjson::NUMBER_ERROR);
     return invalid_type(value, expected);
   }
-  // "-0" is zero; any other negative number is out of range, like one above max.
-  const bool negative_zero = raw == "-0";
+  // Every negative number, "-0" included, is out of range for an unsigned field, like one above max.
   std::uint64_t parsed = 0;
   const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), parsed);
-  const bool in_range = negative_zero || (error == std::errc{} && end == raw.data() + raw.size() && parsed <= max);
-  if (!in_range) {
+  if (error != std::errc{} || end != raw.data() + raw.size() || parsed > max) {
     return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
-  }
-  if (negative_zero) {
-    std::int64_t zero = 0;
-    if (!check(value.get_int64().get(zero))) return false;
-    out = 0;
-    return true;
   }
   return check(value.get_uint64().get(out));
 }
