@@ -69,12 +69,23 @@ std::string float_text(double value) {
   return out;
 }
 
+// How often c occurs in text, by memchr: documents hold few brackets among many digits.
+std::size_t count_of(char c, std::string_view text) {
+  std::size_t count = 0;
+  const char* rest = text.data();
+  const char* const end = text.data() + text.size();
+  while (const void* found = std::memchr(rest, c, static_cast<std::size_t>(end - rest))) {
+    ++count;
+    rest = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
 // The offset of the first bracket nested deeper than kMaxJsonNesting, if any. Strings are skipped
 // with their escapes, as the tokenizer does, so brackets inside strings do not count.
 std::optional<std::size_t> find_excess_nesting(std::string_view text) {
   // Too few opening brackets to nest that deep: the usual case, decided by a fast count.
-  const auto openings = std::ranges::count_if(text, [](char c) { return c == '[' || c == '{'; });
-  if (static_cast<std::size_t>(openings) <= kMaxJsonNesting) return std::nullopt;
+  if (count_of('[', text) + count_of('{', text) <= kMaxJsonNesting) return std::nullopt;
   std::size_t depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
