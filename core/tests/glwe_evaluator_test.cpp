@@ -15,44 +15,30 @@ namespace {
 
 const BigUint kModulus(101);
 
-TEST(SumInplace, AddsBodyAndMaskModuloQ) {
+TEST(SumAndSubInplace, CombineBodyAndMaskModuloQ) {
+  using Operation = decltype(&sum_inplace);
   const struct {
+    Operation operation;
     Ciphertext lhs;
     Ciphertext rhs;
     Ciphertext expected;
     const char* why;
   } kCases[] = {
-      {ciphertext(1, 10, 20, 2), ciphertext(1, 30, 40, 5), ciphertext(1, 40, 60, 2),
+      {sum_inplace, ciphertext(1, 10, 20, 2), ciphertext(1, 30, 40, 5), ciphertext(1, 40, 60, 2),
        "plain sums; the left level is kept"},
-      {ciphertext(1, 100, 90), ciphertext(1, 5, 20), ciphertext(1, 4, 9), "sums are reduced"},
-      {ciphertext(0, 10, 20), ciphertext(0, 30, 40), ciphertext(0, 40, 20),
+      {sum_inplace, ciphertext(1, 100, 90), ciphertext(1, 5, 20), ciphertext(1, 4, 9), "sums are reduced"},
+      {sum_inplace, ciphertext(0, 10, 20), ciphertext(0, 30, 40), ciphertext(0, 40, 20),
        "degree zero adds only the bodies"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    Ciphertext lhs = c.lhs;
-    ASSERT_TRUE(sum_inplace(lhs, c.rhs, kModulus).has_value());
-    EXPECT_EQ(lhs, c.expected);
-  }
-}
-
-TEST(SubInplace, SubtractsBodyAndMaskModuloQ) {
-  const struct {
-    Ciphertext lhs;
-    Ciphertext rhs;
-    Ciphertext expected;
-    const char* why;
-  } kCases[] = {
-      {ciphertext(1, 50, 60, 3), ciphertext(1, 20, 10), ciphertext(1, 30, 50, 3), "plain differences"},
-      {ciphertext(1, 20, 10), ciphertext(1, 50, 60), ciphertext(1, 71, 51),
+      {sub_inplace, ciphertext(1, 50, 60, 3), ciphertext(1, 20, 10), ciphertext(1, 30, 50, 3), "plain differences"},
+      {sub_inplace, ciphertext(1, 20, 10), ciphertext(1, 50, 60), ciphertext(1, 71, 51),
        "a smaller left element gives lhs + q - rhs"},
-      {ciphertext(0, 20, 10), ciphertext(0, 50, 60), ciphertext(0, 71, 10),
+      {sub_inplace, ciphertext(0, 20, 10), ciphertext(0, 50, 60), ciphertext(0, 71, 10),
        "degree zero subtracts only the bodies"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
     Ciphertext lhs = c.lhs;
-    ASSERT_TRUE(sub_inplace(lhs, c.rhs, kModulus).has_value());
+    ASSERT_TRUE(c.operation(lhs, c.rhs, kModulus).has_value());
     EXPECT_EQ(lhs, c.expected);
   }
 }

@@ -31,8 +31,6 @@ constexpr std::string_view kShadowText =
     "13133481608418359910413846797005119120649825262495295965852204991414427473331384437450823957119572310403415995"
     "08490720584345044145678716964326909852653412051765274781142172235546768485104821112642811";
 
-// The radix of the decimal fixed-point encoding.
-constexpr std::uint32_t kRadix = 10;
 
 template <class T>
 std::unexpected<ContextCreationError> fail(T alternative) {
@@ -67,7 +65,7 @@ std::expected<SecretContext, ContextCreationError> new_with_bits(SecurityLevel l
   auto relin = lwe::relin_key_from_parameters(*parameters, *engine, *secret);
   if (!relin) return fail(error::Wrapped<"RelinKeyGeneration", lwe::RelinKeyGenError>{relin.error()});
 
-  auto public_keys = lwe::generate_public_keys(*parameters, *engine, constants->shadow, *secret, kRadix);
+  auto public_keys = lwe::generate_public_keys(*parameters, *engine, constants->shadow, *secret, kDecimalRadix);
   if (!public_keys) return fail(error::Wrapped<"PublicKeysGeneration", lwe::PublicKeysGenError>{public_keys.error()});
 
   return SecretContext(std::move(*parameters), SecretEncryptionKey{std::move(*secret), std::move(constants->shadow)},
@@ -80,7 +78,7 @@ std::expected<PublicContext, ContextCreationError> to_public(SecretContext&& con
   if (!owned.crt_engine) return fail(error::Flag<"MissingCrtEngine">{});
 
   auto bundle = lwe::generate_public_keys(owned.parameters, *owned.crt_engine, owned.crt_engine->shadow(),
-                                          owned.encryption_key.secret_key, kRadix);
+                                          owned.encryption_key.secret_key, kDecimalRadix);
   if (!bundle) return fail(error::Wrapped<"PublicKeysGeneration", lwe::PublicKeysGenError>{bundle.error()});
 
   return PublicContext(std::move(owned.parameters), std::move(*bundle), std::nullopt, std::move(owned.public_keys),

@@ -2,6 +2,7 @@
 // The contexts: the one object through which callers use the scheme. A secret context owns the
 // secret key and can encrypt and decrypt; a public context can only compute on ciphertexts.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 
@@ -66,6 +67,9 @@ struct Context {
 
 using SecretContext = Context<Secret>;
 using PublicContext = Context<Public>;
+
+// The radix of the fixed-point encoding of doubles and of the encryption of 1.0.
+inline constexpr std::uint32_t kDecimalRadix = 10;
 
 // The supported security levels; only 128 bits exists.
 enum class SecurityLevel { Bits128 };

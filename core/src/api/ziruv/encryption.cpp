@@ -12,7 +12,6 @@ namespace talix::api::ziruv {
 namespace {
 
 constexpr std::string_view kLogTarget = "talix::api::ziruv";
-constexpr std::uint32_t kRadix = 10;
 
 using MissingCrtEngine = error::Flag<"MissingCrtEngine">;
 
@@ -68,7 +67,7 @@ std::string display(const EvaluationError& error) { return "evaluation error: " 
 std::expected<sg::Ciphertext, EncryptionError> encrypt(const SecretContext& context, double x) {
   if (!context.crt_engine) return std::unexpected(EncryptionError{MissingCrtEngine{}});
   const lwe::encoding::FloatCodingContext coding{*context.crt_engine, context.parameters.floating_point_precision,
-                                                 kRadix};
+                                                 kDecimalRadix};
   auto plaintext = lwe::encoding::encode(x, coding);
   if (!plaintext) {
     return std::unexpected(EncryptionError{error::Wrapped<"Encoding", lwe::encoding::EncodingError>{plaintext.error()}});
@@ -91,7 +90,7 @@ std::expected<double, DecryptionError> decrypt_double(const SecretContext& conte
   auto plaintext = decrypt_plaintext(context, ct);
   if (!plaintext) return std::unexpected(plaintext.error());
   const lwe::encoding::FloatCodingContext coding{*context.crt_engine, context.parameters.floating_point_precision,
-                                                 kRadix};
+                                                 kDecimalRadix};
   auto value = lwe::encoding::decode(*plaintext, coding);
   if (!value) return decoding_failed(value.error());
   return *value;
