@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 #include "api/ziruv/encryption.hpp"
 #include "error/variant_error.hpp"
 #include "fault/fault.hpp"

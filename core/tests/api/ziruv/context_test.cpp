@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 #include "api/ziruv/encryption.hpp"
 
 namespace talix::api::ziruv {

@@ -1,4 +1,4 @@
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 
 #include <string_view>
 
