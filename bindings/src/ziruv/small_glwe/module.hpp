@@ -13,7 +13,6 @@
 #include <variant>
 
 #include "api/ziruv/api_error.hpp"
-#include "api/ziruv/encryption.hpp"
 #include "error/variant_error.hpp"
 #include "fault/fault.hpp"
 #include "forms/form_error.hpp"
