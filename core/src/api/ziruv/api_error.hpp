@@ -15,13 +15,14 @@
 
 namespace talix::api::ziruv {
 
+namespace sg = cypher::small_glwe;
 namespace lwe = cypher::small_glwe::crt_1d_lwe;
 
 // Why a context could not be made, converted or cloned.
 using ContextCreationError = std::variant<
     error::Flag<"MissingContext">, error::Flag<"MissingPrime">, error::Flag<"MissingCrtEngine">,
     error::Flag<"MissingCrtBasis">,
-    error::Wrapped<"CrtEngineGeneration", cypher::small_glwe::CrtEngineError>,
+    error::Wrapped<"CrtEngineGeneration", sg::CrtEngineError>,
     error::Wrapped<"ParametersCreation", lwe::ParametersError>,
     error::Wrapped<"SecretKeyCreation", lwe::SecretKeyGenError>,
     error::Wrapped<"RelinKeyGeneration", lwe::RelinKeyGenError>,
