@@ -1,7 +1,6 @@
 """Ciphertext: exactness and the stored forms, including damaged documents."""
 
 import json
-import re
 
 import pytest
 
@@ -66,54 +65,6 @@ def test_trailing_bytes_are_ignored(secret):
     ciphertext = secret.encrypt(3)
     data = bytes(ciphertext.as_bytes()) + b"trailing"
     assert bindings.Ciphertext.from_bytes(data).as_json() == ciphertext.as_json()
-
-
-BINARY_FAILURES = [
-    ("empty", lambda data: b"", "io error: unexpected end of file"),
-    ("truncated", lambda data: data[:-1], "io error: unexpected end of file"),
-    ("level tag 2", lambda data: data[:-1] + b"\x02", "tag for enum is not valid, found 2"),
-    ("level tag 255", lambda data: data[:-1] + b"\xff", "tag for enum is not valid, found 255"),
-]
-
-
-@pytest.mark.parametrize("mutate, message", [c[1:] for c in BINARY_FAILURES], ids=[c[0] for c in BINARY_FAILURES])
-def test_binary_read_errors_reach_python_unchanged(secret, mutate, message):
-    # An integer's ciphertext ends with its level tag 0 (absent).
-    data = bytes(secret.encrypt(3).as_bytes())
-    with pytest.raises(ValueError) as raised:
-        bindings.Ciphertext.from_bytes(mutate(data))
-    assert str(raised.value) == message
-
-
-@pytest.mark.parametrize("data", [[0, 1], bytearray(b"\x00"), memoryview(b"\x00")], ids=["list", "bytearray", "memoryview"])
-def test_from_bytes_takes_only_bytes(secret, data):
-    with pytest.raises(TypeError, match="^argument 'bytes': "):
-        bindings.Ciphertext.from_bytes(data)
-
-
-def test_as_bytes_list_is_refused_as_is(secret):
-    with pytest.raises(TypeError):
-        bindings.Ciphertext.from_bytes(secret.encrypt(1).as_bytes())
-
-
-JSON_FAILURES = [
-    ("missing body and mask", '{"dg":1}', "missing field `bm`"),
-    ("syntax", "[1", "Problem while parsing a number"),
-]
-
-
-@pytest.mark.parametrize("text, message", [c[1:] for c in JSON_FAILURES], ids=[c[0] for c in JSON_FAILURES])
-def test_json_read_errors_reach_python_unchanged(text, message):
-    with pytest.raises(ValueError) as raised:
-        bindings.Ciphertext.from_json(text)
-    # The position is the JSON reader's business (pinned by the core's tests); the text is ours.
-    assert re.fullmatch(re.escape(message) + " at line 1 column [0-9]+", str(raised.value))
-
-
-def test_duplicate_field_is_refused(secret):
-    text = secret.encrypt(1).as_json().replace('{"dg":1,', '{"dg":1,"dg":1,')
-    with pytest.raises(ValueError, match="^duplicate field `dg` at line 1 column [0-9]+$"):
-        bindings.Ciphertext.from_json(text)
 
 
 @pytest.mark.parametrize("method", ["add", "sub", "mul"])

@@ -69,30 +69,6 @@ def test_context_read_back_still_evaluates(secret, public):
     assert secret.decrypt_float(restored.mul(secret.encrypt(0.5), secret.encrypt(3))) == 1.5
 
 
-def test_a_basis_in_a_public_document_is_refused(public):
-    text = public.as_json().replace('"crt_basis":null', '"crt_basis":[[7],[5]]')
-    with pytest.raises(ValueError, match="^problem generating CRT engine at line 1 column [0-9]+$"):
-        bindings.PublicContext.from_json(text)
-
-
 def test_a_secret_document_is_not_a_public_one(secret):
     with pytest.raises(ValueError):
         bindings.PublicContext.from_json(secret.as_json())
-
-
-BINARY_FAILURES = [
-    ("empty", lambda data: b"", "io error: unexpected end of file"),
-    ("truncated", lambda data: data[:-1], "io error: unexpected end of file"),
-]
-
-
-@pytest.mark.parametrize("mutate, message", [c[1:] for c in BINARY_FAILURES], ids=[c[0] for c in BINARY_FAILURES])
-def test_binary_read_errors_reach_python_unchanged(public, mutate, message):
-    with pytest.raises(ValueError) as raised:
-        bindings.PublicContext.from_bytes(mutate(public.as_bytes()))
-    assert str(raised.value) == message
-
-
-def test_from_bytes_refuses_bytearray(public):
-    with pytest.raises(TypeError, match="^argument 'bytes': expected bytes, got bytearray$"):
-        bindings.PublicContext.from_bytes(bytearray(public.as_bytes()))

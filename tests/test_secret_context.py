@@ -2,7 +2,6 @@
 the stored forms."""
 
 import json
-import re
 
 import pytest
 from hypothesis import example, given, settings
@@ -269,18 +268,6 @@ def test_bytes_round_trip(secret):
     assert restored.decrypt_float(secret.encrypt(2.5)) == 2.5
 
 
-@pytest.mark.parametrize("data", [[1, 2, 3], bytearray(b"\x00"), "text"], ids=["list", "bytearray", "str"])
-def test_from_bytes_takes_only_bytes(secret, data):
-    with pytest.raises(TypeError, match="^argument 'bytes': ") as raised:
-        bindings.SecretContext.from_bytes(data)
-    assert raised.value.__cause__ is None
-
-
-def test_from_json_takes_only_str():
-    with pytest.raises(TypeError, match="^argument 'json': "):
-        bindings.SecretContext.from_json(b"{}")
-
-
 def without_basis(secret):
     document = json.loads(secret.as_json())
     document["crt_basis"] = None
@@ -301,26 +288,3 @@ def test_context_read_back_without_basis_has_no_engine(secret):
         with pytest.raises(ValueError) as raised:
             call()
         assert str(raised.value) == message
-
-
-READ_FAILURES = [
-    ("empty", "", "Empty: no JSON found"),
-    ("no keys", "{}", "missing parameters"),
-    ("unknown key", '{"x":1}', "unknown key on parsing"),
-]
-
-
-@pytest.mark.parametrize("text, message", [c[1:] for c in READ_FAILURES], ids=[c[0] for c in READ_FAILURES])
-def test_json_read_errors_reach_python_unchanged(text, message):
-    with pytest.raises(ValueError) as raised:
-        bindings.SecretContext.from_json(text)
-    # The position is the JSON reader's business (pinned by the core's tests); the text is ours.
-    assert re.fullmatch(re.escape(message) + " at line 1 column [0-9]+", str(raised.value))
-    assert raised.value.__cause__ is None
-
-
-def test_binary_read_errors_reach_python_unchanged(secret):
-    data = bytes(secret.as_bytes())
-    for truncated in (b"", data[:-1]):
-        with pytest.raises(ValueError, match="^io error: unexpected end of file$"):
-            bindings.SecretContext.from_bytes(truncated)

@@ -10,6 +10,7 @@
 #include "cypher/small_glwe/relin_key_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
 #include "cypher/small_glwe/secret_key_form.hpp"
+#include "fault/fault.hpp"
 #include "forms/binary_reader.hpp"
 #include "forms/binary_writer.hpp"
 #include "forms/json_reader.hpp"
@@ -125,6 +126,12 @@ TEST(BinaryWriter, SizesThenWritesLittleEndian) {
   });
   EXPECT_EQ(bytes, le({{0x0102030405060708, 8}, {1, 1}, {0, 1}, {0, 8}, {2, 8}, {0, 4}, {1, 4}}));
   EXPECT_EQ(bytes.capacity(), bytes.size());
+}
+
+TEST(BigUintForm, WritersRefuseANegativeValue) {
+  const BigInt negative = BigInt::from_i64(-5);
+  EXPECT_THROW((void)json_of([&](JsonWriter& w) { w.biguint(negative); }), InternalFault);
+  EXPECT_THROW((void)write_sized([&](BinaryWriter& w) { w.biguint(negative); }), InternalFault);
 }
 
 TEST(BinaryReader, ReadsBigIntegersAndStopsAtTheEnd) {

@@ -14,8 +14,6 @@ class PyRef {
   PyRef() noexcept = default;
   // Takes over a new reference (as returned by most C API calls); nullptr stays empty.
   [[nodiscard]] static PyRef steal(PyObject* object) noexcept { return PyRef(object); }
-  // Adds a reference to a borrowed object.
-  [[nodiscard]] static PyRef borrow(PyObject* object) noexcept { return PyRef(Py_XNewRef(object)); }
 
   PyRef(const PyRef& other) noexcept : object_(Py_XNewRef(other.object_)) {}
   PyRef(PyRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}

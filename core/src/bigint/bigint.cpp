@@ -6,12 +6,6 @@
 
 namespace talix {
 
-namespace {
-void require_non_zero(const BigInt& divisor) {
-  if (divisor.is_zero()) throw InternalFault("attempt to divide by zero");
-}
-}  // namespace
-
 BigInt::BigInt(std::uint64_t v) {
   static_assert(sizeof(unsigned long) == 8, "64-bit unsigned long expected");
   mpz_init_set_ui(value_, v);
@@ -72,12 +66,6 @@ std::string BigInt::to_decimal() const {
   return out;
 }
 
-std::string BigInt::magnitude_decimal() const {
-  std::string out = to_decimal();
-  if (!out.empty() && out.front() == '-') out.erase(0, 1);
-  return out;
-}
-
 BigInt BigInt::from_digits32(std::span<const std::uint32_t> digits) {
   BigInt r;
   std::size_t used = digits.size();
@@ -94,17 +82,6 @@ BigInt BigInt::from_digits32(std::span<const std::uint32_t> digits) {
   return r;
 }
 
-std::vector<std::uint32_t> BigInt::to_digits32() const {
-  std::vector<std::uint32_t> digits;
-  digits.reserve(digit32_count());
-  for (const mp_limb_t limb : limbs()) {
-    digits.push_back(static_cast<std::uint32_t>(limb));
-    digits.push_back(static_cast<std::uint32_t>(limb >> 32));
-  }
-  digits.resize(digit32_count());
-  return digits;
-}
-
 std::size_t BigInt::digit32_count() const noexcept { return (bit_length() + 31) / 32; }
 
 std::span<const mp_limb_t> BigInt::limbs() const noexcept {
@@ -112,11 +89,6 @@ std::span<const mp_limb_t> BigInt::limbs() const noexcept {
 }
 
 std::size_t BigInt::bit_length() const noexcept { return is_zero() ? 0 : mpz_sizeinbase(value_, 2); }
-
-std::optional<std::uint64_t> BigInt::to_u64() const noexcept {
-  if (sign() < 0 || mpz_size(value_) > 1) return std::nullopt;
-  return mpz_get_ui(value_);
-}
 
 BigInt operator+(const BigInt& a, const BigInt& b) {
   BigInt r;
@@ -154,6 +126,14 @@ BigInt BigInt::pow(std::uint64_t base, std::uint64_t exp) {
   BigInt r;
   mpz_ui_pow_ui(r.value_, base, exp);
   return r;
+}
+
+void require_non_zero(const BigInt& divisor) {
+  if (divisor.is_zero()) throw InternalFault("attempt to divide by zero");
+}
+
+void require_non_negative(const BigInt& value) {
+  if (value.is_negative()) throw InternalFault("negative value where a BigUint is required");
 }
 
 void PrintTo(const BigInt& value, std::ostream* out) { *out << value.to_decimal(); }

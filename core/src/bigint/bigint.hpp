@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace talix {
 
@@ -39,13 +38,9 @@ class BigInt {
   [[nodiscard]] static std::optional<BigInt> from_decimal(std::string_view text);
   // Decimal text, with a leading '-' when negative.
   [[nodiscard]] std::string to_decimal() const;
-  // Decimal digits of the magnitude, no sign ("0" for zero).
-  [[nodiscard]] std::string magnitude_decimal() const;
 
   // The non-negative value of base-2^32 digits, least significant first; zero digits at the top are allowed.
   [[nodiscard]] static BigInt from_digits32(std::span<const std::uint32_t> digits);
-  // The minimal base-2^32 digits of the magnitude, least significant first (empty for zero).
-  [[nodiscard]] std::vector<std::uint32_t> to_digits32() const;
   // The number of minimal base-2^32 digits of the magnitude.
   [[nodiscard]] std::size_t digit32_count() const noexcept;
   // The 64-bit limbs of the magnitude, least significant first (empty for zero). Valid until the next change.
@@ -56,8 +51,6 @@ class BigInt {
   [[nodiscard]] bool is_negative() const noexcept { return mpz_sgn(value_) < 0; }
   // Bits of the magnitude; 0 for zero.
   [[nodiscard]] std::size_t bit_length() const noexcept;
-  // The value when it fits in 64 unsigned bits.
-  [[nodiscard]] std::optional<std::uint64_t> to_u64() const noexcept;
 
   // Overwrites the limbs with zeros (the value becomes zero). Used for secret material.
   void wipe() noexcept;
@@ -85,12 +78,33 @@ class BigInt {
   mpz_t value_;
 };
 
+// BigUint names the same type for values that are never negative; nothing enforces it. What a
+// negative value does in each function that takes a BigUint:
+// - The modular operations (math::mod_add, mod_prod, sub_modulus, mod_sub and their _into forms,
+//   Ciphertext::scale, a_times_s, encrypt_inplace) reduce operands of any sign as signed integers, and
+//   a negative modulus acts as its magnitude: results lie in [0, |m|).
+// - CrtEngine::to_crt and from_crt reduce a value or residues of any sign into [0, p_i) and [0, Q).
+// - SimpleRandomGenerator::range takes bounds of any sign and draws from [lbound, ubound).
+// - Signed decoding (decode_inplace) takes a residue of any sign; its modulus must be positive.
+// - The stored forms (JsonWriter::biguint, BinaryWriter::biguint) write the magnitude's digits, so
+//   they refuse a negative value with an InternalFault: it would read back as another number.
+// - Everywhere else a negative value is a broken caller's mistake whose result means nothing, though
+//   it stays memory-safe: div_nearest and decrypt (the quotient is truncated, not rounded), xgcd (the
+//   gcd may come out negative), try_invert (an inverse may be missed), the modulus of encode_inplace,
+//   the primes and shadow of CrtEngine::new_maybe_shadow, and the modulus and delta of Parameters.
+//   The core only passes them reduced residues, primes and values read from the stored forms, whose
+//   readers make non-negative values only.
+// digit32_count, limbs and bit_length describe the magnitude.
 using BigUint = BigInt;
+
+// Throws InternalFault("attempt to divide by zero") when divisor is zero. Every division and
+// reduction checks its divisor through this first: GMP would abort the whole process instead.
+void require_non_zero(const BigInt& divisor);
+// Throws InternalFault("negative value where a BigUint is required") when value is negative; used
+// where the sign would otherwise be dropped without a trace.
+void require_non_negative(const BigInt& value);
 
 // Test frameworks print values through this (decimal), so failed comparisons read as numbers.
 void PrintTo(const BigInt& value, std::ostream* out);
-
-// The residue pair: the two-element container of every core type, element 0 first.
-inline constexpr std::size_t kSlots = 2;
 
 }  // namespace talix

@@ -18,6 +18,7 @@ void BinaryWriter::u64(std::uint64_t value) { put(value, 8); }
 void BinaryWriter::tag(bool present) { put(present ? 1 : 0, 1); }
 
 void BinaryWriter::biguint(const BigUint& value) {
+  require_non_negative(value);
   const std::size_t digit_count = value.digit32_count();
   put(digit_count, 8);
   if (out_.data() == nullptr) {

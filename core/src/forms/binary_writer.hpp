@@ -21,6 +21,7 @@ class BinaryWriter {
   // A tag byte: 1 when an optional value follows, 0 when it is absent.
   void tag(bool present);
   // A 64-bit digit count, then the minimal base-2^32 digits, least significant first.
+  // A negative value is an InternalFault (the digits could not carry its sign).
   void biguint(const BigUint& value);
 
   // Bytes counted or written so far.

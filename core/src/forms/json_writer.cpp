@@ -60,6 +60,7 @@ void JsonWriter::null() {
 }
 
 void JsonWriter::biguint(const BigUint& value) {
+  require_non_negative(value);
   begin_array();
   const auto limbs = value.limbs();
   for (std::size_t i = 0; i < limbs.size(); ++i) {

@@ -25,6 +25,7 @@ class JsonWriter {
   void u64(std::uint64_t value);
   void null();
   // The minimal digit array, least significant digit first: zero is [], 2^64 is [0,0,1].
+  // A negative value is an InternalFault (the digits could not carry its sign).
   void biguint(const BigUint& value);
 
  private:

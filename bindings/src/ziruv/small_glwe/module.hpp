@@ -12,8 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "api/ziruv/context_error.hpp"
-#include "api/ziruv/encryption.hpp"
+#include "api/ziruv/api_error.hpp"
 #include "error/variant_error.hpp"
 #include "fault/fault.hpp"
 #include "forms/form_error.hpp"

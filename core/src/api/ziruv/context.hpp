@@ -6,7 +6,7 @@
 #include <expected>
 #include <optional>
 
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 #include "cypher/small_glwe/crt.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/parameters.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/public_keys.hpp"

@@ -86,19 +86,19 @@ bool read_encryption_key_bytes(forms::BinaryReader& reader, std::optional<lwe::P
 
 // The context with its engine, or the reader's text for why none could be made. Without a basis
 // there is no engine; a public context can never hold one, so a stored basis is refused.
-std::expected<SecretContext, std::string_view> assemble(ContextFields<Secret>& fields) {
+std::expected<SecretContext, std::string> assemble(ContextFields<Secret>& fields) {
   std::optional<sg::CrtEngine> engine;
   if (fields.crt_basis) {
     auto generated = gen_crt_engine(*fields.crt_basis, *fields.encryption_key);
-    if (!generated) return std::unexpected("coulde not create CRT engine");
+    if (!generated) return std::unexpected(display(CrtEngineGenerationError{}));
     engine = std::move(*generated);
   }
   return SecretContext(std::move(*fields.parameters), std::move(*fields.encryption_key), std::move(fields.crt_basis),
                        std::move(*fields.public_keys), std::move(*fields.relin_key), std::move(engine));
 }
 
-std::expected<PublicContext, std::string_view> assemble(ContextFields<Public>& fields) {
-  if (fields.crt_basis) return std::unexpected(kPublicWithBasis);
+std::expected<PublicContext, std::string> assemble(ContextFields<Public>& fields) {
+  if (fields.crt_basis) return std::unexpected(std::string(kPublicWithBasis));
   return PublicContext(std::move(*fields.parameters), std::move(*fields.encryption_key), std::nullopt,
                        std::move(*fields.public_keys), std::move(*fields.relin_key), std::nullopt);
 }
@@ -232,7 +232,7 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
   fields.public_keys = std::move(public_keys);
   fields.relin_key = std::move(relin_key);
   auto assembled = assemble(fields);
-  if (!assembled) return std::unexpected(forms::BinaryError{std::string(assembled.error())});
+  if (!assembled) return std::unexpected(forms::BinaryError{std::move(assembled.error())});
   return std::move(*assembled);
 }
 

@@ -41,29 +41,6 @@ std::unexpected<DecryptionError> decoding_failed(const lwe::encoding::DecodingEr
 
 }  // namespace
 
-std::string display(const EncryptionError& error) {
-  if (const auto* encryption = std::get_if<error::Wrapped<"Encryption", lwe::CrtLweEncryptError>>(&error)) {
-    return "encryption error: " + error::debug(encryption->inner);
-  }
-  if (const auto* encoding = std::get_if<error::Wrapped<"Encoding", lwe::encoding::EncodingError>>(&error)) {
-    return "encoding error: " + std::string(error::name_of(encoding->inner));
-  }
-  return "missing crt engine";
-}
-
-std::string display(const DecryptionError& error) {
-  if (const auto* decryption = std::get_if<error::Wrapped<"Decryption", lwe::CrtLweDecryptError>>(&error)) {
-    return "decryption error: " + error::debug(decryption->inner);
-  }
-  const std::string_view name = error::name_of(error);
-  if (name == "MissingContext") return "missing context";
-  if (name == "MissingCrtEngine") return "missing crt engine";
-  if (name == "Decoding") return "decoding error";
-  return "todo: unsupported";
-}
-
-std::string display(const EvaluationError& error) { return "evaluation error: " + error::debug(error.inner); }
-
 std::expected<sg::Ciphertext, EncryptionError> encrypt(const SecretContext& context, double x) {
   if (!context.crt_engine) return std::unexpected(EncryptionError{MissingCrtEngine{}});
   const lwe::encoding::FloatCodingContext coding{*context.crt_engine, context.parameters.floating_point_precision,

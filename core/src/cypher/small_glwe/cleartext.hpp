@@ -2,6 +2,7 @@
 #include <array>
 
 #include "bigint/bigint.hpp"
+#include "cypher/small_glwe/residue_pair.hpp"
 
 namespace talix::cypher::small_glwe {
 

@@ -49,4 +49,7 @@ class CrtEngine {
   std::optional<BigUint> shadow_;
 };
 
+// p1, the first basis prime: messages are encoded as residues modulo it.
+[[nodiscard]] inline const BigUint& first_prime(const CrtEngine& engine) noexcept { return engine.basis().primes[0]; }
+
 }  // namespace talix::cypher::small_glwe

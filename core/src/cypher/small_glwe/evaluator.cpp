@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "cypher/small_glwe/math/implementations.hpp"
-#include "fault/fault.hpp"
 
 namespace talix::cypher::small_glwe {
 
@@ -21,7 +20,7 @@ std::expected<void, GlweEvaluatorError> combine_inplace(Ciphertext& lhs, const C
   }
   if (lhs.dg != rhs.dg) return std::unexpected(GlweEvaluatorError{error::Flag<"DegreeMismatch">{}});
   // Refused up front: a fault half-way would leave lhs partly updated.
-  if (q.is_zero()) throw InternalFault("attempt to divide by zero");
+  require_non_zero(q);
 
   for (std::size_t i = 0; i <= lhs.dg.value; ++i) operation(lhs.bm[i], lhs.bm[i], rhs.bm[i], q);
   return {};

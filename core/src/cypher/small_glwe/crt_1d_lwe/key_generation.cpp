@@ -54,7 +54,7 @@ std::expected<PublicKeys, PublicKeysGenError> generate_public_keys(const Paramet
                                                                   const std::optional<BigUint>& shadow,
                                                                   const SecretKey& secret, std::uint32_t radix) {
   // The engine never holds a zero prime, so p1 - 1 does not underflow.
-  const Plaintext minus_one{std::nullopt, {engine.basis().primes[0] - BigUint(1), BigUint()}};
+  const Plaintext minus_one{std::nullopt, {first_prime(engine) - BigUint(1), BigUint()}};
   auto em1 = encrypt(parameters, engine, EncryptionKey{secret.s, shadow}, minus_one);
   if (!em1) return std::unexpected(PublicKeysGenError{error::Wrapped<"Encryption", CrtLweEncryptError>{em1.error()}});
 

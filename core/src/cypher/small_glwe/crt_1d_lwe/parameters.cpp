@@ -1,14 +1,19 @@
 #include "cypher/small_glwe/crt_1d_lwe/parameters.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "log/log.hpp"
 
 namespace talix::cypher::small_glwe::crt_1d_lwe {
 
+namespace {
+constexpr std::string_view kLogTarget = "talix::cypher::small_glwe::crt_1d_lwe::parameters";
+}  // namespace
+
 std::expected<Parameters, ParametersError> Parameters::new_with_random(BigUint modulus,
                                                                        SimpleRandomGenerator random) {
-  log::trace("talix::cypher::small_glwe::crt_1d_lwe::parameters", "instantiating parameters");
+  log::trace(kLogTarget, "instantiating parameters");
   return Parameters{
       .degree = Degree{1},
       .delta = BigUint(1),

@@ -8,8 +8,10 @@
 namespace talix::cypher::small_glwe::crt_1d_lwe {
 
 namespace {
-constexpr std::array<std::string_view, 5> kKeys = {"p", "ep", "e1", "epo", "em1"};
-constexpr std::array<bool, 5> kRequired = {false, false, true, false, true};
+// The fields in their stored order, named after the members they fill.
+enum Field : std::size_t { kP, kEp, kE1, kEpo, kEm1, kFieldCount };
+constexpr std::array<std::string_view, kFieldCount> kKeys = {"p", "ep", "e1", "epo", "em1"};
+constexpr std::array<bool, kFieldCount> kRequired = {false, false, true, false, true};
 constexpr forms::StructShape kShape{"PublicKeys", kKeys, kRequired};
 
 bool read_optional_public_key_json(forms::JsonReader& reader, forms::JsonValue& value, std::optional<PublicKey>& out) {
@@ -43,13 +45,13 @@ void write_public_keys_json(forms::JsonWriter& writer, const PublicKeys& keys) {
 bool read_public_keys_json(forms::JsonReader& reader, forms::JsonValue& value, PublicKeys& out) {
   return reader.read_struct(value, kShape, [&](std::size_t field, forms::JsonValue& member) {
     switch (field) {
-      case 0:
+      case kP:
         return read_optional_public_key_json(reader, member, out.p);
-      case 1:
+      case kEp:
         return read_ciphertext_list_json(reader, member, out.ep);
-      case 2:
+      case kE1:
         return read_ciphertext_json(reader, member, out.e1);
-      case 3:
+      case kEpo:
         return read_ciphertext_list_json(reader, member, out.epo);
       default:
         return read_ciphertext_json(reader, member, out.em1);

@@ -2,16 +2,9 @@
 
 #include <utility>
 
-#include "fault/fault.hpp"
-
 namespace talix::cypher::small_glwe::math {
 
 namespace {
-
-// GMP aborts the whole process on a zero divisor, so it is refused here first.
-void require_non_zero(const BigUint& divisor) {
-  if (divisor.is_zero()) throw InternalFault("attempt to divide by zero");
-}
 
 // Runs `compute(result)` with a result that is never the modulus itself: the computations below
 // overwrite their result before their last use of the modulus, so an `out` aliasing `m` gets a scratch.

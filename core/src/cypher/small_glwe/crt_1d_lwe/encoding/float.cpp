@@ -15,7 +15,7 @@ namespace talix::cypher::small_glwe::crt_1d_lwe::encoding {
 
 namespace {
 
-constexpr const char* kTarget = "talix::cypher::small_glwe::crt_1d_lwe::encoding::float";
+constexpr std::string_view kLogTarget = "talix::cypher::small_glwe::crt_1d_lwe::encoding::float";
 
 // A value below 10^-400 is under half the smallest subnormal double (about 2.5e-324): it rounds to zero.
 constexpr std::uint64_t kZeroBeyondFractionZeros = 400;
@@ -30,8 +30,6 @@ std::uint64_t saturating_u64(double integral) noexcept {
 
 // round(|x|) with halves away from zero, saturated to 64 bits.
 std::uint64_t rounded_magnitude(double x) noexcept { return saturating_u64(std::round(std::fabs(x))); }
-
-const BigUint& first_prime(const CrtEngine& engine) noexcept { return engine.basis().primes[0]; }
 
 // The digits of a non-negative value in the given base, most significant first ("0" for zero).
 std::string digits_of(const BigUint& value, int base) {
@@ -74,7 +72,7 @@ double radix_power(std::uint32_t radix, std::uint64_t p) noexcept {
 }
 
 std::expected<Plaintext, EncodingError> encode(double x, const FloatCodingContext& context) {
-  log::trace(kTarget, "float encoding inplace");
+  log::trace(kLogTarget, "float encoding inplace");
   const BigUint& p1 = first_prime(context.engine);
   // One double multiplication, then rounding: 1.005 at precision 2 gives 100.49999999999999, so 100.
   BigUint value(rounded_magnitude(std::fabs(x) * radix_power(context.radix, context.precision)));

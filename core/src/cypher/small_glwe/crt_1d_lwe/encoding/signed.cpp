@@ -9,14 +9,12 @@ namespace talix::cypher::small_glwe::crt_1d_lwe::encoding {
 
 namespace {
 
-constexpr const char* kTarget = "talix::cypher::small_glwe::crt_1d_lwe::encoding::signed";
-
-const BigUint& first_prime(const CrtEngine& engine) noexcept { return engine.basis().primes[0]; }
+constexpr std::string_view kLogTarget = "talix::cypher::small_glwe::crt_1d_lwe::encoding::signed";
 
 }  // namespace
 
 std::expected<void, EncodingError> encode_inplace(BigUint& target, const BigInt& v, const BigUint& n) {
-  log::trace(kTarget, "signed encoding");
+  log::trace(kLogTarget, "signed encoding");
   BigUint bound;
   mpz_fdiv_q_2exp(bound.get(), n.get(), 1);  // floor(n/2): the largest value accepted
   if (v > bound) return std::unexpected(EncodingError{error::Flag<"OutOfRange">{}});
@@ -34,7 +32,7 @@ std::expected<void, EncodingError> encode_inplace(BigUint& target, const BigInt&
 }
 
 std::expected<void, DecodingError> decode_inplace(BigInt& target, const BigUint& r, const BigUint& n) {
-  log::trace(kTarget, "signed decoding BigUint");
+  log::trace(kLogTarget, "signed decoding BigUint");
   if (n.is_zero()) throw InternalFault("attempt to calculate the remainder with a divisor of zero");
   BigUint half;
   mpz_fdiv_q_2exp(half.get(), n.get(), 1);
@@ -56,7 +54,7 @@ std::expected<Plaintext, EncodingError> encode(const Cleartext& cleartext, const
 }
 
 std::expected<Cleartext, DecodingError> decode(const Plaintext& plaintext, const CrtEngine& engine) {
-  log::trace(kTarget, "signed decoding");
+  log::trace(kLogTarget, "signed decoding");
   Cleartext cleartext;
   for (std::size_t i = 0; i < kSlots; ++i) {
     if (auto decoded = decode_inplace(cleartext.values[i], plaintext.m[i], first_prime(engine)); !decoded) {

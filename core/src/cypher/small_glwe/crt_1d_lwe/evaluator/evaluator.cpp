@@ -8,7 +8,6 @@
 
 #include "cypher/small_glwe/crt_1d_lwe/encoding/float.hpp"
 #include "cypher/small_glwe/nonlinear_ciphertext.hpp"
-#include "fault/fault.hpp"
 #include "log/log.hpp"
 
 namespace talix::cypher::small_glwe::crt_1d_lwe::evaluator {
@@ -42,16 +41,12 @@ std::optional<std::uint64_t> add_levels(std::uint64_t a, std::uint64_t b) noexce
   return total;
 }
 
-void require_nonzero_modulus(const BigUint& q) {
-  if (q.is_zero()) throw InternalFault("attempt to divide by zero");
-}
-
 static_assert(sizeof(unsigned long) == sizeof(std::uint64_t), "mpz_powm_ui must take any 64-bit level");
 
 // ten^digits mod q by modular powering. The exact power is never built: a stored level difference
 // can reach 2^64 digits, and scaling by the reduced power gives the same residues.
 BigUint reduced_power_of_ten(const Parameters& parameters, std::uint64_t digits) {
-  require_nonzero_modulus(parameters.modulus);
+  require_non_zero(parameters.modulus);
   BigUint power;
   mpz_powm_ui(power.get(), parameters.ten.get(), digits, parameters.modulus.get());
   return power;
@@ -131,15 +126,9 @@ ResiduePair relinearise(NonlinearCiphertext& product, const RelinKey& relin_key,
 }
 
 // c = 9 is the largest digit count whose 10^(2c) = 10^18 fits in 64 bits; beyond it the power
-// would wrap and the scaled reciprocal would be meaningless.
+// would wrap and the scaled reciprocal would be meaningless. Powers of ten up to 10^22 are exact
+// doubles, so the float encoding's radix power gives 10^(2c) exactly.
 constexpr std::uint64_t kMaxDivisionDigits = 9;
-
-// 10^exponent, exact for exponent <= 19.
-std::uint64_t power_of_ten(std::uint64_t exponent) noexcept {
-  std::uint64_t result = 1;
-  for (std::uint64_t i = 0; i < exponent; ++i) result *= 10;
-  return result;
-}
 
 }  // namespace
 
@@ -171,7 +160,7 @@ Result mul_relin(const Parameters& parameters, const RelinKey& relin_key, const 
   }
 
   const BigUint& q = parameters.modulus;
-  require_nonzero_modulus(q);
+  require_non_zero(q);
   NonlinearCiphertext product = tensor(ct1, ct2, q);
   return Ciphertext{ct1.dg, relinearise(product, relin_key, q), level};
 }
@@ -185,7 +174,7 @@ Result div_by_scalar(const Parameters& parameters, const Ciphertext& ct, double 
   const std::uint64_t digits = std::max<std::uint64_t>(parameters.floating_point_precision, 3);
   if (digits > kMaxDivisionDigits) return flag_error<"TUConversion">();
   const std::uint64_t extra_level = 2 * digits;
-  const double scaled_reciprocal = (1.0 / std::fabs(scalar)) * static_cast<double>(power_of_ten(extra_level));
+  const double scaled_reciprocal = (1.0 / std::fabs(scalar)) * encoding::radix_power(10, extra_level);
   // At 2^64 the conversion would saturate and the quotient would be silently wrong. NaN passes and
   // converts to 0, as an infinite scalar does.
   if (scaled_reciprocal >= 0x1p64) return flag_error<"TUConversion">();
@@ -193,7 +182,7 @@ Result div_by_scalar(const Parameters& parameters, const Ciphertext& ct, double 
 
   const auto reciprocal_level = add_levels(level_of(public_keys.e1), extra_level);
   if (!reciprocal_level) return flag_error<"LevelOverflow">();
-  require_nonzero_modulus(parameters.modulus);
+  require_non_zero(parameters.modulus);
   Ciphertext reciprocal_ct = public_keys.e1.scale(reciprocal, parameters.modulus, *parameters.allocator);
   reciprocal_ct.lv = *reciprocal_level;
 

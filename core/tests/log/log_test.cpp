@@ -10,7 +10,7 @@
 namespace talix::log {
 namespace {
 
-constexpr const char* kTarget = "talix::cypher::small_glwe::crt_1d_lwe::cypher";
+constexpr const char* kLogTarget = "talix::cypher::small_glwe::crt_1d_lwe::cypher";
 
 TEST(Log, NothingIsEnabledWithoutASink) {
   install(nullptr, Level::Trace);
@@ -20,10 +20,10 @@ TEST(Log, NothingIsEnabledWithoutASink) {
 
 TEST(Log, AnInstalledSinkReceivesLevelTargetAndMessage) {
   RecordingSink sink;
-  trace(kTarget, "decrypting");
-  warning(kTarget, "partial decryption");
-  const std::vector<Record> expected = {{Level::Trace, kTarget, "decrypting"},
-                                        {Level::Warning, kTarget, "partial decryption"}};
+  trace(kLogTarget, "decrypting");
+  warning(kLogTarget, "partial decryption");
+  const std::vector<Record> expected = {{Level::Trace, kLogTarget, "decrypting"},
+                                        {Level::Warning, kLogTarget, "partial decryption"}};
   EXPECT_EQ(sink.records, expected);
 }
 
@@ -31,25 +31,25 @@ TEST(Log, TheMaximumLevelFiltersMoreVerboseRecords) {
   RecordingSink sink(Level::Warning);
   EXPECT_TRUE(enabled(Level::Warning));
   EXPECT_FALSE(enabled(Level::Trace));
-  trace(kTarget, "dropped");
-  warning(kTarget, "kept");
-  const std::vector<Record> expected = {{Level::Warning, kTarget, "kept"}};
+  trace(kLogTarget, "dropped");
+  warning(kLogTarget, "kept");
+  const std::vector<Record> expected = {{Level::Warning, kLogTarget, "kept"}};
   EXPECT_EQ(sink.records, expected);
 }
 
 TEST(Log, ARemovedSinkReceivesNothingMore) {
   RecordingSink sink;
-  trace(kTarget, "first");
+  trace(kLogTarget, "first");
   install(nullptr, Level::Trace);
-  trace(kTarget, "second");
-  warning(kTarget, "third");
+  trace(kLogTarget, "second");
+  warning(kLogTarget, "third");
   ASSERT_EQ(sink.records.size(), 1U);
   EXPECT_EQ(sink.records[0].message, "first");
 }
 
 class RefusingSink final : public Sink {
  public:
-  bool enabled(Level, std::string_view target) override { return target != kTarget; }
+  bool enabled(Level, std::string_view target) override { return target != kLogTarget; }
   void write(Level, std::string_view target, std::string_view) override { targets.emplace_back(target); }
   std::vector<std::string> targets;
 };
@@ -57,7 +57,7 @@ class RefusingSink final : public Sink {
 TEST(Log, ASinkMayRefuseRecordsByTarget) {
   RefusingSink sink;
   install(&sink, Level::Trace);
-  trace(kTarget, "refused");
+  trace(kLogTarget, "refused");
   trace("talix::other", "accepted");
   install(nullptr, Level::Off);
   EXPECT_EQ(sink.targets, std::vector<std::string>{"talix::other"});

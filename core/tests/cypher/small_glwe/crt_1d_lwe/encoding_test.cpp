@@ -355,7 +355,9 @@ TEST(FloatDecoding, ARadixAboveTenIsAFault) {
 
 TEST(FloatEncoding, RandomDoublesComeBackRoundedToThePrecision) {
   const SimpleRandomGenerator generator = seeded();
-  const auto draw = [&](std::uint64_t bound) { return *generator.range(BigUint(0), BigUint(bound))->to_u64(); };
+  const auto draw = [&](std::uint64_t bound) -> std::uint64_t {
+    return mpz_get_ui(generator.range(BigUint(0), BigUint(bound))->get());
+  };
   for (int i = 0; i < 2000; ++i) {
     const std::uint64_t precision = draw(16);
     const double s = radix_power(10, precision);

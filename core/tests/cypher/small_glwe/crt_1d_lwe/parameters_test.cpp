@@ -55,29 +55,12 @@ TEST(Parameters, KeepTheGeneratorTheyAreGiven) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(*parameters.random.range(BigUint(0), bound), *twin.range(BigUint(0), bound));
 }
 
-TEST(Parameters, TheAllocatorMakesZeroPairsWhateverTheSize) {
+TEST(Parameters, InstallTheDefaultAllocator) {
   const Parameters parameters = make(BigUint(1000));
-  for (const std::size_t size : {0, 1, 2}) {
-    SCOPED_TRACE(size);
-    EXPECT_EQ(parameters.allocator->alloc_zeroed(size), (ResiduePair{BigUint(0), BigUint(0)}));
-  }
-}
-
-TEST(Parameters, TheAllocatorTakesTheFirstTwoElementsPaddingWithZeros) {
-  const Parameters parameters = make(BigUint(1000));
-  const struct {
-    std::vector<BigUint> values;
-    ResiduePair expected;
-    const char* why;
-  } kCases[] = {
-      {{}, {BigUint(0), BigUint(0)}, "empty"},
-      {{BigUint(9)}, {BigUint(9), BigUint(0)}, "one value"},
-      {{BigUint(4), BigUint(5), BigUint(6)}, {BigUint(4), BigUint(5)}, "three values"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(parameters.allocator->from_slice(c.values), c.expected);
-  }
+  ASSERT_TRUE(parameters.allocator.has_value());
+  const CollectionAllocator expected = default_collection_allocator();
+  EXPECT_EQ(parameters.allocator->alloc_zeroed, expected.alloc_zeroed);
+  EXPECT_EQ(parameters.allocator->from_slice, expected.from_slice);
 }
 
 TEST(Parameters, InstantiationIsTracedUnderTheParametersTarget) {

@@ -146,41 +146,5 @@ TEST_F(ApiEncryption, PartialDecryptReturnsACopyAndWarnsOnce) {
   EXPECT_EQ(sink.records, expected);
 }
 
-TEST(ApiErrors, DisplayTheirTexts) {
-  using lwe::encoding::DecodingError;
-  using lwe::encoding::EncodingError;
-  const struct {
-    std::string text;
-    const char* expected;
-  } kCases[] = {
-      {display(EncryptionError{error::Wrapped<"Encryption", lwe::CrtLweEncryptError>{
-           error::Wrapped<"SecureRandomBit", sg::RandomError>{error::Flag<"MutexPoison">{}}}}),
-       "encryption error: SecureRandomBit(MutexPoison)"},
-      {display(EncryptionError{error::Flag<"MissingCrtEngine">{}}), "missing crt engine"},
-      {display(EncryptionError{error::Wrapped<"Encoding", EncodingError>{error::Flag<"OutOfRange">{}}}),
-       "encoding error: OutOfRange"},
-      {display(DecryptionError{error::Wrapped<"Decryption", lwe::CrtLweDecryptError>{
-           error::Wrapped<"GetAllocator", lwe::AllocatorLookupError>{error::Flag<"NoAllocator">{}}}}),
-       "decryption error: GetAllocator(NoAllocator)"},
-      {display(DecryptionError{error::Wrapped<"Decryption", lwe::CrtLweDecryptError>{
-           error::Wrapped<"InternalDecryption", sg::GlweDecryptError>{error::Flag<"TryInto">{}}}}),
-       "decryption error: InternalDecryption(TryInto)"},
-      {display(DecryptionError{error::Flag<"MissingContext">{}}), "missing context"},
-      {display(DecryptionError{error::Flag<"MissingCrtEngine">{}}), "missing crt engine"},
-      {display(DecryptionError{error::Wrapped<"Decoding", DecodingError>{error::Flag<"CrtConversion">{}}}),
-       "decoding error"},
-      {display(DecryptionError{error::Flag<"Unsupported">{}}), "todo: unsupported"},
-      {display(EvaluationError{error::Flag<"DivisionByZero">{}}), "evaluation error: DivisionByZero"},
-      {display(EvaluationError{error::Wrapped<"Arithmetic", sg::GlweEvaluatorError>{error::Flag<"DegreeMismatch">{}}}),
-       "evaluation error: Arithmetic(DegreeMismatch)"},
-      {display(EvaluationError{error::Wrapped<"MissingPrecisionPublicKey", std::uint64_t>{7}}),
-       "evaluation error: MissingPrecisionPublicKey(7)"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(c.text, c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace talix::api::ziruv

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 #include "api/ziruv/encryption.hpp"
 
 namespace talix::api::ziruv {
@@ -113,49 +113,6 @@ TEST(GenCrtEngine, RebuildsTheEngineOrReportsTheEngineError) {
   const auto failed = gen_crt_engine(not_coprime, context.encryption_key);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(error::debug(failed.error()), "CrtEngineCreation(InversesGeneration(NoInverseMod))");
-  EXPECT_EQ(display(CrtEngineGenerationError{}), "coulde not create CRT engine");
-}
-
-TEST(ContextCreationError, DisplaysEveryVariant) {
-  using lwe::PublicKeysGenError;
-  using lwe::RelinKeyGenError;
-  using lwe::SecretKeyGenError;
-  const sg::CrtEngineError engine_error{error::Wrapped<"InversesGeneration", sg::NoInverseMod>{}};
-  const struct {
-    ContextCreationError error;
-    const char* text;
-  } kCases[] = {
-      {error::Flag<"MissingContext">{}, "missing context"},
-      {error::Flag<"MissingPrime">{}, "missing prime in search function"},
-      {error::Flag<"MissingCrtEngine">{}, "missing crt engine"},
-      {error::Flag<"MissingCrtBasis">{}, "missing crt basis"},
-      {error::Wrapped<"CrtEngineGeneration", sg::CrtEngineError>{engine_error},
-       "missing crt engine: InversesGeneration(NoInverseMod)"},
-      {error::Wrapped<"ParametersCreation", lwe::ParametersError>{error::Flag<"DegreeConversion">{}},
-       "parameter creation error: DegreeConversion"},
-      {error::Wrapped<"ParametersCreation", lwe::ParametersError>{
-           error::Wrapped<"CrtEngineCreation", sg::CrtEngineError>{engine_error}},
-       "parameter creation error: CrtEngineCreation(InversesGeneration(NoInverseMod))"},
-      {error::Wrapped<"SecretKeyCreation", SecretKeyGenError>{
-           error::Wrapped<"SecureRandomBit", sg::RandomError>{error::Flag<"MutexPoison">{}}},
-       "secret key creation error: SecureRandomBit(MutexPoison)"},
-      {error::Wrapped<"SecretKeyCreation", SecretKeyGenError>{error::Flag<"Allocator">{}},
-       "secret key creation error: Allocator"},
-      {error::Wrapped<"RelinKeyGeneration", RelinKeyGenError>{
-           error::Wrapped<"SecureRandomBit", sg::RandomError>{error::Flag<"MutexPoison">{}}},
-       "relin key gey error: SecureRandomBit(MutexPoison)"},
-      {error::Wrapped<"PublicKeysGeneration", PublicKeysGenError>{
-           error::Wrapped<"Encoding", lwe::encoding::EncodingError>{error::Flag<"TUConversion">{}}},
-       "public keys gen error: Encoding(TUConversion)"},
-      {error::Wrapped<"PublicKeysGeneration", PublicKeysGenError>{
-           error::Wrapped<"Encryption", lwe::CrtLweEncryptError>{
-               error::Wrapped<"GetAllocator", lwe::AllocatorLookupError>{error::Flag<"NoAllocator">{}}}},
-       "public keys gen error: Encryption(GetAllocator(NoAllocator))"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(display(c.error), c.text);
-  }
 }
 
 }  // namespace

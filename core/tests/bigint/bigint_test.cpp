@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fault/fault.hpp"
+
 namespace talix {
 namespace {
 
@@ -21,7 +23,6 @@ TEST(BigInt, DigitsAreMinimalAndLeastSignificantFirst) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(c.value.to_digits32(), c.digits);
     EXPECT_EQ(c.value.digit32_count(), c.digits.size());
     EXPECT_EQ(BigUint::from_digits32(c.digits), c.value);
   }
@@ -39,7 +40,6 @@ TEST(BigInt, DecimalRoundTripKeepsTheSign) {
   ASSERT_TRUE(parsed.has_value());
   EXPECT_TRUE(parsed->is_negative());
   EXPECT_EQ(parsed->to_decimal(), "-123456789012345678901234567890");
-  EXPECT_EQ(parsed->magnitude_decimal(), "123456789012345678901234567890");
   EXPECT_FALSE(BigInt::from_decimal("").has_value());
   EXPECT_FALSE(BigInt::from_decimal("12a").has_value());
   EXPECT_FALSE(BigInt::from_decimal("-").has_value());
@@ -55,10 +55,22 @@ TEST(BigInt, MoveLeavesTheSourceZeroAndWipeClears) {
   EXPECT_TRUE(b.is_zero());
 }
 
-TEST(BigInt, ToU64OnlyForValuesThatFit) {
-  EXPECT_EQ(BigUint(UINT64_MAX).to_u64(), UINT64_MAX);
-  EXPECT_FALSE(BigInt::pow(2, 64).to_u64().has_value());
-  EXPECT_FALSE(BigInt::from_i64(-1).to_u64().has_value());
+TEST(BigInt, DivisionByZeroIsAFaultBeforeReachingGmp) {
+  EXPECT_NO_THROW(require_non_zero(BigInt::from_i64(-1)));
+  EXPECT_THROW((void)(BigInt(7) / BigInt()), InternalFault);
+  EXPECT_THROW((void)(BigInt(7) % BigInt()), InternalFault);
+  try {
+    require_non_zero(BigInt());
+    ADD_FAILURE() << "a zero divisor passed";
+  } catch (const InternalFault& fault) {
+    EXPECT_STREQ(fault.what(), "attempt to divide by zero");
+  }
+}
+
+TEST(BigInt, NegativeValuesAreRefusedWhereTheSignWouldBeLost) {
+  EXPECT_THROW(require_non_negative(BigInt::from_i64(-1)), InternalFault);
+  EXPECT_NO_THROW(require_non_negative(BigInt()));
+  EXPECT_NO_THROW(require_non_negative(BigInt::pow(2, 64)));
 }
 
 }  // namespace

@@ -128,41 +128,34 @@ TEST(ModularOperations, ZeroModulusIsAFaultBeforeReachingGmp) {
 }
 
 TEST(ModularOperations, IntoFormsAcceptAnOutputAliasingAnyOperand) {
-  const BigUint m(101);
-  {
-    BigUint x(60);
-    mod_prod_into(x, x, x, m);
-    EXPECT_EQ(x, big(3600 % 101));
-  }
-  {
-    BigUint x(60);
-    mod_add_into(x, x, x, m);
-    EXPECT_EQ(x, big(19));
-  }
-  {
-    BigUint modulus(101);
-    mod_add_into(modulus, big(150), big(3), modulus);
-    EXPECT_EQ(modulus, big(52));
-  }
-  {
-    BigUint modulus(101);
-    mod_prod_into(modulus, big(10), big(11), modulus);
-    EXPECT_EQ(modulus, big(9));
-  }
-  {
-    BigUint modulus(7);
-    sub_modulus_into(modulus, big(3), big(5), modulus);
-    EXPECT_EQ(modulus, big(5));
-  }
-  {
-    BigUint b(5);
-    sub_modulus_into(b, big(3), b, m);
-    EXPECT_EQ(b, big(99));
-  }
-  {
-    BigUint x(42);
-    sub_modulus_into(x, x, x, m);
-    EXPECT_EQ(x, big(0));
+  using IntoForm = void (*)(BigUint&, const BigUint&, const BigUint&, const BigUint&);
+  // Which operands are `out` itself; those operands hold the same value.
+  struct Aliased {
+    bool a, b, m;
+  };
+  const struct {
+    IntoForm operation;
+    std::uint64_t a, b, m;
+    Aliased aliased;
+    std::uint64_t expected;
+    const char* why;
+  } kCases[] = {
+      {&mod_prod_into, 60, 60, 101, {true, true, false}, 3600 % 101, "product of out with itself"},
+      {&mod_add_into, 60, 60, 101, {true, true, false}, 19, "sum of out with itself"},
+      {&mod_add_into, 150, 3, 101, {false, false, true}, 52, "sum written into its modulus"},
+      {&mod_prod_into, 10, 11, 101, {false, false, true}, 9, "product written into its modulus"},
+      {&sub_modulus_into, 3, 5, 7, {false, false, true}, 5, "difference written into its modulus"},
+      {&sub_modulus_into, 3, 5, 101, {false, true, false}, 99, "difference written into its subtrahend"},
+      {&sub_modulus_into, 42, 42, 101, {true, true, false}, 0, "difference of out with itself"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const BigUint a = big(c.a);
+    const BigUint b = big(c.b);
+    const BigUint m = big(c.m);
+    BigUint out = c.aliased.m ? m : c.aliased.b ? b : a;
+    c.operation(out, c.aliased.a ? out : a, c.aliased.b ? out : b, c.aliased.m ? out : m);
+    EXPECT_EQ(out, big(c.expected));
   }
 }
 

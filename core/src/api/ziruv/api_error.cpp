@@ -1,4 +1,4 @@
-#include "api/ziruv/context_error.hpp"
+#include "api/ziruv/api_error.hpp"
 
 #include <string_view>
 
@@ -6,7 +6,7 @@ namespace talix::api::ziruv {
 
 namespace {
 
-// Each variant's text: a fixed message, or a prefix followed by the payload's debug form.
+// Each context-creation variant's text: a fixed message, or a prefix followed by the payload's debug form.
 constexpr std::string_view text_of(std::string_view variant_name) {
   if (variant_name == "MissingContext") return "missing context";
   if (variant_name == "MissingPrime") return "missing prime in search function";
@@ -30,6 +30,29 @@ std::string display(const ContextCreationError& error) {
       },
       error);
 }
+
+std::string display(const EncryptionError& error) {
+  if (const auto* encryption = std::get_if<error::Wrapped<"Encryption", lwe::CrtLweEncryptError>>(&error)) {
+    return "encryption error: " + error::debug(encryption->inner);
+  }
+  if (const auto* encoding = std::get_if<error::Wrapped<"Encoding", lwe::encoding::EncodingError>>(&error)) {
+    return "encoding error: " + std::string(error::name_of(encoding->inner));
+  }
+  return "missing crt engine";
+}
+
+std::string display(const DecryptionError& error) {
+  if (const auto* decryption = std::get_if<error::Wrapped<"Decryption", lwe::CrtLweDecryptError>>(&error)) {
+    return "decryption error: " + error::debug(decryption->inner);
+  }
+  const std::string_view name = error::name_of(error);
+  if (name == "MissingContext") return "missing context";
+  if (name == "MissingCrtEngine") return "missing crt engine";
+  if (name == "Decoding") return "decoding error";
+  return "todo: unsupported";
+}
+
+std::string display(const EvaluationError& error) { return "evaluation error: " + error::debug(error.inner); }
 
 std::string display(const CrtEngineGenerationError& /*error*/) { return "coulde not create CRT engine"; }
 
