@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "api/ziruv/context_error.hpp"
 #include "api/ziruv/encryption.hpp"
@@ -74,6 +75,16 @@ template <class Wrap, class T, class E, class Convert>
   if (!outcome) return raise(Error{Wrap{std::move(outcome.error())}});
   return convert(std::move(*outcome));
 }
+
+// A new callable that calls type.from_bytes and that a pickle names through the importable top-level
+// module, since the submodule holding the classes cannot be imported by its dotted name. Loading
+// such a pickle imports the module and looks the static method up; nothing else is named.
+// nullptr with the exception set on failure.
+[[nodiscard]] PyObject* new_from_bytes_reference(PyTypeObject* type);
+
+// The value of __reduce__ for an object whose binary form is `bytes`: (reference, (bytes,)), with
+// `reference` made by new_from_bytes_reference. nullptr with the exception set on failure.
+[[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes);
 
 // Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
 // it as the attribute `small_glwe_bindings` of `parent`. -1 with the exception set on failure.
