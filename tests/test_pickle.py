@@ -133,7 +133,7 @@ def pickle_with_payload(obj, payload):
     return pickle.dumps(Forged())
 
 
-def cut_level_tag(data):
+def level_tag_2(data):
     """A float ciphertext ends with the level tag and 8 bytes of level: set the tag to 2."""
     return data[:-9] + b"\x02" + data[-8:]
 
@@ -143,14 +143,15 @@ def huge_count(data):
     return data[:8] + (2**63).to_bytes(8, "little") + data[16:]
 
 
+END = "io error: unexpected end of file"
 DAMAGED = [
-    ("empty", lambda s: s.encrypt(1.5), lambda d, s: b"", "io error: unexpected end of file"),
-    ("ciphertext cut short", lambda s: s.encrypt(1.5), lambda d, s: d[:-1], "io error: unexpected end of file"),
-    ("level tag 2", lambda s: s.encrypt(1.5), lambda d, s: cut_level_tag(d), "tag for enum is not valid, found 2"),
-    ("forged digit count", lambda s: s.encrypt(1.5), lambda d, s: huge_count(d), "io error: unexpected end of file"),
-    ("secret cut short", lambda s: s, lambda d, s: d[: len(d) // 2], "io error: unexpected end of file"),
-    ("public cut short", lambda s: s.as_public(), lambda d, s: d[:-1], "io error: unexpected end of file"),
-    ("a ciphertext as a secret", lambda s: s, lambda d, s: binary_form(s.encrypt(1)), "io error: unexpected end of file"),
+    ("empty", lambda s: s.encrypt(1.5), lambda d, s: b"", END),
+    ("ciphertext cut short", lambda s: s.encrypt(1.5), lambda d, s: d[:-1], END),
+    ("level tag 2", lambda s: s.encrypt(1.5), lambda d, s: level_tag_2(d), "tag for enum is not valid, found 2"),
+    ("forged digit count", lambda s: s.encrypt(1.5), lambda d, s: huge_count(d), END),
+    ("secret cut short", lambda s: s, lambda d, s: d[: len(d) // 2], END),
+    ("public cut short", lambda s: s.as_public(), lambda d, s: d[:-1], END),
+    ("a ciphertext as a secret", lambda s: s, lambda d, s: binary_form(s.encrypt(1)), END),
 ]
 
 
@@ -161,6 +162,12 @@ def test_a_damaged_payload_raises_the_readers_error(secret, make, damage, messag
     with pytest.raises(ValueError) as raised:
         pickle.loads(data)
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("payload", ["text", bytearray(b"\x01"), [1, 0]], ids=["str", "bytearray", "list"])
+def test_a_payload_that_is_not_bytes_raises_type_error(secret, payload):
+    with pytest.raises(TypeError, match="^argument 'bytes': "):
+        pickle.loads(pickle_with_payload(secret.encrypt(1), payload))
 
 
 @pytest.mark.parametrize("make", [o[1] for o in OBJECTS], ids=OBJECT_IDS)

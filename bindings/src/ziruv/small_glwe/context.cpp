@@ -288,11 +288,12 @@ constexpr unsigned kSecurityBits = 128;
 // a key or the generator's state.
 template <class Core>
 PyObject* repr(PyObject* self) {
-  const auto precision = static_cast<unsigned long long>(object_of<Core>(self)->value.parameters.floating_point_precision);
+  const std::uint64_t precision = object_of<Core>(self)->value.parameters.floating_point_precision;
   if constexpr (std::is_same_v<Core, api::SecretContext>) {
-    return result(PyUnicode_FromFormat("<SecretContext security=%u precision=%llu>", kSecurityBits, precision));
+    return result(PyUnicode_FromFormat("<SecretContext security=%u precision=%llu>", kSecurityBits,
+                                       static_cast<unsigned long long>(precision)));
   } else {
-    return result(PyUnicode_FromFormat("<PublicContext precision=%llu>", precision));
+    return result(PyUnicode_FromFormat("<PublicContext precision=%llu>", static_cast<unsigned long long>(precision)));
   }
 }
 
