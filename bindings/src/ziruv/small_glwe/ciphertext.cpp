@@ -87,6 +87,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     static PyObject* reference = nullptr;
     if (reference == nullptr) reference = new_from_bytes_reference(ciphertext_type());
+    if (reference == nullptr) return nullptr;
     return reduce_to_bytes(reference, sg::ciphertext_to_bytes(value_of(self)));
   });
 }

@@ -243,6 +243,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     static PyObject* reference = nullptr;
     if (reference == nullptr) reference = new_from_bytes_reference(type_of<Core>());
+    if (reference == nullptr) return nullptr;
     const ReadBorrow<Core> context(self);
     return reduce_to_bytes(reference, api::context_to_bytes(*context));
   });

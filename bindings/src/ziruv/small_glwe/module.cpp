@@ -140,7 +140,6 @@ PyObject* new_from_bytes_reference(PyTypeObject* type) {
 }
 
 PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes) {
-  if (reference == nullptr) return nullptr;
   const PyRef payload = PyRef::steal(python::to_bytes_object(bytes));
   if (!payload) return nullptr;
   return Py_BuildValue("(O(O))", reference, payload.get());

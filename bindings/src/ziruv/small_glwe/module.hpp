@@ -76,14 +76,12 @@ template <class Wrap, class T, class E, class Convert>
   return convert(std::move(*outcome));
 }
 
-// A new callable that calls type.from_bytes and that a pickle names through the importable top-level
-// module, since the submodule holding the classes cannot be imported by its dotted name. Loading
-// such a pickle imports the module and looks the static method up; nothing else is named.
-// nullptr with the exception set on failure.
+// A new callable that calls type.from_bytes and pickles as a lookup of it from the top-level module
+// (the submodule is not importable by its dotted name). nullptr with the exception set on failure.
 [[nodiscard]] PyObject* new_from_bytes_reference(PyTypeObject* type);
 
-// The value of __reduce__ for an object whose binary form is `bytes`: (reference, (bytes,)), with
-// `reference` made by new_from_bytes_reference. nullptr with the exception set on failure.
+// __reduce__'s value (reference, (bytes,)), reference made by new_from_bytes_reference. nullptr with
+// the exception set on failure.
 [[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes);
 
 // Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
