@@ -10,7 +10,9 @@ record that is wanted.
 """
 
 import argparse
+import copy
 import logging
+import pickle
 import statistics
 import timeit
 
@@ -42,6 +44,8 @@ def main():
     c_int, d_int = secret.encrypt(123456789), secret.encrypt(-987654321)
     c_float = secret.encrypt(3.25)
     text = c_int.as_json()
+    data = bytes(c_int.as_bytes())
+    pickled = pickle.dumps(c_int)
     talix_logger = logging.getLogger("talix")
 
     cases = [
@@ -55,6 +59,11 @@ def main():
         ("div_by_scalar", lambda: secret.div_by_scalar(c_float, 4.0)),
         ("Ciphertext.as_json", lambda: c_int.as_json()),
         ("Ciphertext.from_json", lambda: bindings.Ciphertext.from_json(text)),
+        ("Ciphertext.as_bytes", lambda: c_int.as_bytes()),
+        ("Ciphertext.from_bytes", lambda: bindings.Ciphertext.from_bytes(data)),
+        ("pickle.dumps(ciphertext)", lambda: pickle.dumps(c_int)),
+        ("pickle.loads(ciphertext)", lambda: pickle.loads(pickled)),
+        ("copy.deepcopy(secret context)", lambda: copy.deepcopy(secret)),
         ("get_precision (bindings only)", lambda: secret.get_precision()),
         ("is_exact (bindings only)", lambda: c_int.is_exact()),
         ("logging isEnabledFor(5) from Python", lambda: talix_logger.isEnabledFor(5)),

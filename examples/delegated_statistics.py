@@ -28,7 +28,7 @@ INTEGERS = [12, -7, 30, 5, 10**30]
 FLOATS = [3.25, 1.5, -0.75, 2.0]  # two fraction digits each: exact at the default precision 2
 
 
-def plain_results() -> dict:
+def plain_results() -> dict[str, int | float]:
     return {
         "integer sum": sum(INTEGERS),
         "integer range (last - first)": INTEGERS[-1] - INTEGERS[0],
@@ -50,12 +50,12 @@ def write_inputs(context: SecretContext, work_dir: Path) -> None:
     (work_dir / "inputs.json").write_text(json.dumps(inputs))
 
 
-def decrypt(context: SecretContext, ciphertext: Ciphertext):
+def decrypt(context: SecretContext, ciphertext: Ciphertext) -> int | float:
     # Exact ciphertexts carry integers; the others carry fixed-point decimals.
     return context.decrypt_int(ciphertext) if ciphertext.is_exact() else context.decrypt_float(ciphertext)
 
 
-def agrees(decrypted, plain) -> bool:
+def agrees(decrypted: int | float, plain: int | float) -> bool:
     if isinstance(decrypted, int) and isinstance(plain, int):
         return decrypted == plain
     # The decryption is exact in decimal; the plain float computation may round in binary.

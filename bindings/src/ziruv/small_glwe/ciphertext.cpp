@@ -78,12 +78,49 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   });
 }
 
+// --- Pickling, copying and repr --------------------------------------------------------------
+
+// Pickles as Ciphertext.from_bytes(<binary form>), so a pickle costs what as_bytes costs.
+PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<0> kSignature{"Ciphertext", "__reduce__", {}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    static PyObject* reference = nullptr;
+    if (reference == nullptr) reference = new_from_bytes_reference(ciphertext_type());
+    if (reference == nullptr) return nullptr;
+    return reduce_to_bytes(reference, sg::ciphertext_to_bytes(value_of(self)));
+  });
+}
+
+// A ciphertext never changes after it is made, so a copy, shallow or deep, can be the object itself.
+PyObject* copy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static constexpr Signature<0> kSignature{"Ciphertext", "__copy__", {}};
+  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+  return Py_NewRef(self);
+}
+
+PyObject* deepcopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static constexpr Signature<1> kSignature{"Ciphertext", "__deepcopy__", {"memo"}};
+  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+  return Py_NewRef(self);
+}
+
+// "<Ciphertext level=2>" or "<Ciphertext exact>": what a reader needs, and never a residue.
+PyObject* repr(PyObject* self) {
+  const auto& level = value_of(self).lv;
+  if (!level) return result(PyUnicode_FromString("<Ciphertext exact>"));
+  return result(PyUnicode_FromFormat("<Ciphertext level=%llu>", static_cast<unsigned long long>(*level)));
+}
+
 PyMethodDef methods[] = {
     python::fastcall_method("from_bytes", from_bytes, "from_bytes(bytes)\n--\n\n", true),
     python::fastcall_method("from_json", from_json, "from_json(json)\n--\n\n", true),
     python::fastcall_method("is_exact", is_exact, "is_exact($self)\n--\n\n"),
     python::fastcall_method("as_bytes", as_bytes, "as_bytes($self)\n--\n\n"),
     python::fastcall_method("as_json", as_json, "as_json($self)\n--\n\n"),
+    python::fastcall_method("__reduce__", reduce, "__reduce__($self)\n--\n\n"),
+    python::fastcall_method("__copy__", copy, "__copy__($self)\n--\n\n"),
+    python::fastcall_method("__deepcopy__", deepcopy, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -91,6 +128,7 @@ PyType_Slot slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(new_object)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
     {Py_tp_methods, methods},
+    {Py_tp_repr, reinterpret_cast<void*>(repr)},
     {0, nullptr},
 };
 

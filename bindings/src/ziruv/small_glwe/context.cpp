@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "api/ziruv/context.hpp"
 #include "api/ziruv/context_form.hpp"
@@ -231,6 +232,72 @@ PyObject* get_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   return result(PyLong_FromUnsignedLongLong(object_of<Core>(self)->value.parameters.floating_point_precision));
 }
 
+// --- Pickling, copying and repr of both classes ------------------------------------------------
+
+// Pickles as <class>.from_bytes(<binary form>); a secret context's pickle therefore carries its
+// secret key, exactly as as_bytes does. Loading it seeds a fresh generator, as reading does.
+template <class Core>
+PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<0> kSignature{kClassName<Core>, "__reduce__", {}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    static PyObject* reference = nullptr;
+    if (reference == nullptr) reference = new_from_bytes_reference(type_of<Core>());
+    if (reference == nullptr) return nullptr;
+    const ReadBorrow<Core> context(self);
+    return reduce_to_bytes(reference, api::context_to_bytes(*context));
+  });
+}
+
+// An independent context equal to the receiver in both stored forms, made through the binary form
+// without any Python object in between; it gets a freshly seeded generator, as reading does (two
+// contexts drawing the same masks would be a leak).
+template <class Core>
+PyObject* copied(PyObject* self) {
+  const ReadBorrow<Core> context(self);
+  const std::vector<std::uint8_t> bytes = api::context_to_bytes(*context);
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return finish<BinaryForm>(api::secret_context_from_bytes(bytes), new_context<Core>);
+  } else {
+    return finish<BinaryForm>(api::public_context_from_bytes(bytes), new_context<Core>);
+  }
+}
+
+// A context holds no Python objects, so a shallow copy is as deep as a deep one.
+template <class Core>
+PyObject* copy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<0> kSignature{kClassName<Core>, "__copy__", {}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    return copied<Core>(self);
+  });
+}
+
+template <class Core>
+PyObject* deepcopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<1> kSignature{kClassName<Core>, "__deepcopy__", {"memo"}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    return copied<Core>(self);
+  });
+}
+
+// The one security level there is; contexts do not store it.
+constexpr unsigned kSecurityBits = 128;
+
+// "<SecretContext security=128 precision=2>", "<PublicContext precision=2>": settings only, never
+// a key or the generator's state.
+template <class Core>
+PyObject* repr(PyObject* self) {
+  const std::uint64_t precision = object_of<Core>(self)->value.parameters.floating_point_precision;
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return result(PyUnicode_FromFormat("<SecretContext security=%u precision=%llu>", kSecurityBits,
+                                       static_cast<unsigned long long>(precision)));
+  } else {
+    return result(PyUnicode_FromFormat("<PublicContext precision=%llu>", static_cast<unsigned long long>(precision)));
+  }
+}
+
 // --- Methods of SecretContext only ---------------------------------------------------------------
 
 using Secret = api::SecretContext;
@@ -346,6 +413,9 @@ PyMethodDef secret_methods[] = {
     fastcall_method("set_precision", set_precision<Secret>, "set_precision($self, precision)\n--\n\n"),
     fastcall_method("get_precision", get_precision<Secret>, "get_precision($self)\n--\n\n"),
     fastcall_method("as_public", as_public, "as_public($self)\n--\n\n"),
+    fastcall_method("__reduce__", reduce<Secret>, "__reduce__($self)\n--\n\n"),
+    fastcall_method("__copy__", copy<Secret>, "__copy__($self)\n--\n\n"),
+    fastcall_method("__deepcopy__", deepcopy<Secret>, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -360,6 +430,9 @@ PyMethodDef public_methods[] = {
     fastcall_method("as_json", as_json<Public>, "as_json($self)\n--\n\n"),
     fastcall_method("set_precision", set_precision<Public>, "set_precision($self, precision)\n--\n\n"),
     fastcall_method("get_precision", get_precision<Public>, "get_precision($self)\n--\n\n"),
+    fastcall_method("__reduce__", reduce<Public>, "__reduce__($self)\n--\n\n"),
+    fastcall_method("__copy__", copy<Public>, "__copy__($self)\n--\n\n"),
+    fastcall_method("__deepcopy__", deepcopy<Public>, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -370,6 +443,7 @@ PyType_Slot secret_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(new_secret_context)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc<Secret>)},
     {Py_tp_methods, secret_methods},
+    {Py_tp_repr, reinterpret_cast<void*>(repr<Secret>)},
     {Py_tp_doc, secret_doc},
     {0, nullptr},
 };
@@ -378,6 +452,7 @@ PyType_Slot public_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc<Public>)},
     {Py_tp_methods, public_methods},
+    {Py_tp_repr, reinterpret_cast<void*>(repr<Public>)},
     {0, nullptr},
 };
 

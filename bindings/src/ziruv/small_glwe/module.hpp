@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "api/ziruv/api_error.hpp"
 #include "error/variant_error.hpp"
@@ -73,6 +74,14 @@ template <class Wrap, class T, class E, class Convert>
   if (!outcome) return raise(Error{Wrap{std::move(outcome.error())}});
   return convert(std::move(*outcome));
 }
+
+// A new callable that calls type.from_bytes and pickles as a lookup of it from the top-level module
+// (the submodule is not importable by its dotted name). nullptr with the exception set on failure.
+[[nodiscard]] PyObject* new_from_bytes_reference(PyTypeObject* type);
+
+// __reduce__'s value (reference, (bytes,)), reference made by new_from_bytes_reference. nullptr with
+// the exception set on failure.
+[[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes);
 
 // Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
 // it as the attribute `small_glwe_bindings` of `parent`. -1 with the exception set on failure.
