@@ -106,7 +106,6 @@ def encrypt_table(
     )
     context = load_or_create_secret_context(secret_context_path)
     context.set_precision(precision)
-    write_atomically(public_context_path(destination), context.as_public().as_bytes())
 
     if row_group_rows is None:
         row_group_rows = _default_row_group_rows(context, len(columns))
@@ -120,6 +119,7 @@ def encrypt_table(
     except BaseException:
         temporary.unlink(missing_ok=True)
         raise
+    write_atomically(public_context_path(destination), context.as_public().as_bytes())
     ciphertexts = sum(table.column(c.name).length() - table.column(c.name).null_count for c in layout.columns)
     return EncryptReport(
         rows=table.num_rows,

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pyarrow.parquet as pq
 import pytest
-from conftest import KEY, KnownTable, make_known_table
+from known_tables import KEY, KnownTable, make_known_table
 
 from column_statistics.cli import main
 from column_statistics.compute import compute_statistics
