@@ -140,14 +140,21 @@ def partial_statistics(
         for offset, raw in enumerate(_read_column(path, parquet, row_group, column.name, rows)):
             if raw is None:
                 continue
-            value = _ciphertext(path, column, rows.start + offset, raw)
+            row = rows.start + offset
+            value = _ciphertext(path, column, row, raw)
+            try:
+                total = _add(context, total, value)
+                squares = _add(context, squares, context.mul(value, value))
+                for name, key_values in keys.items():
+                    key = key_values[offset]
+                    group_count, group_total = groups[name].get(key, (0, None))
+                    groups[name][key] = (group_count + 1, _add(context, group_total, value))
+            except ValueError as error:
+                # A damaged ciphertext can read back and still be refused by the arithmetic.
+                raise UnreadableCiphertext(
+                    f"{path}: column {column.name!r}, row {row}: cannot compute with the ciphertext ({error})"
+                ) from error
             count += 1
-            total = _add(context, total, value)
-            squares = _add(context, squares, context.mul(value, value))
-            for name, key_values in keys.items():
-                key = key_values[offset]
-                group_count, group_total = groups[name].get(key, (0, None))
-                groups[name][key] = (group_count + 1, _add(context, group_total, value))
         partial[column.name] = ColumnPartial(
             count,
             None if total is None else ciphertext_bytes(total),
