@@ -199,7 +199,8 @@ def connect(scheduler: str | None, workers: int) -> Iterator[Client]:
         threads_per_worker=1,
         processes=True,
         host=LOOPBACK,
-        dashboard_address=None,
+        # The scheduler always serves HTTP (health, metrics); a free port, so runs side by side work.
+        dashboard_address=f"{LOOPBACK}:0",
         silence_logs=logging.ERROR,
     ) as cluster, _new_client(cluster) as client:
         yield client

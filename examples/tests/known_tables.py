@@ -15,7 +15,7 @@ from column_statistics.statistics import GroupSum
 from column_statistics.table import GroupKey
 
 KEY = "region"
-REGIONS: tuple[GroupKey, ...] = ("north", "south", "east", None)
+REGIONS: tuple[str | None, ...] = ("north", "south", "east", None)
 
 
 @dataclass
@@ -44,7 +44,7 @@ class KnownTable:
     known without the code under test.
     """
 
-    keys: list[GroupKey]
+    keys: list[str | None]
     held: dict[str, list[int | None]]
     precision: int
 

@@ -17,7 +17,7 @@ def start_cluster() -> distributed.LocalCluster:
     """Two worker processes on the loopback interface, as the compute step's default cluster."""
     new_cluster: Callable[..., distributed.LocalCluster] = distributed.LocalCluster
     cluster = new_cluster(
-        n_workers=2, threads_per_worker=1, processes=True, host=LOOPBACK, dashboard_address=None
+        n_workers=2, threads_per_worker=1, processes=True, host=LOOPBACK, dashboard_address=f"{LOOPBACK}:0"
     )
     workers = cluster.scheduler_info["workers"]
     assert _is_loopback(cluster.scheduler_address) and all(_is_loopback(address) for address in workers)

@@ -72,12 +72,15 @@ def test_killing_a_worker_during_compute_still_gives_the_right_answer(
 ) -> None:
     client = own_cluster
     process_ids: dict[str, int] = client.run(os.getpid)
+    address = str(client.scheduler_info()["address"])
+    # distributed leaves this method unannotated: what it returns is the scheduler's tasks per worker.
+    processing: Callable[[], dict[str, list[str]]] = client.processing
     results = tmp_path / "results.json"
     failures: list[BaseException] = []
 
     def compute() -> None:
         try:
-            compute_statistics(encrypted.table, results, scheduler=client.scheduler.address, progress=False)
+            compute_statistics(encrypted.table, results, scheduler=address, progress=False)
         except BaseException as error:  # handed to the test's thread
             failures.append(error)
 
@@ -86,7 +89,7 @@ def test_killing_a_worker_during_compute_still_gives_the_right_answer(
     victim = None
     deadline = time.monotonic() + 60
     while victim is None and computing.is_alive() and time.monotonic() < deadline:
-        for worker, keys in client.processing().items():
+        for worker, keys in processing().items():
             if any(str(key).startswith("partial-statistics-") for key in keys):
                 victim = worker
                 break
@@ -143,7 +146,9 @@ def test_a_damaged_ciphertext_fails_naming_file_column_and_row_and_writes_nothin
 ) -> None:
     table = pq.read_table(encrypted.table)
     values = table.column(column).to_pylist()
-    values[DAMAGED_ROW] = damage(values[DAMAGED_ROW], table.column("price")[DAMAGED_ROW].as_py())
+    original, price = values[DAMAGED_ROW], table.column("price").to_pylist()[DAMAGED_ROW]
+    assert isinstance(original, bytes) and isinstance(price, bytes)
+    values[DAMAGED_ROW] = damage(original, price)
     damaged = table.set_column(table.schema.get_field_index(column), table.schema.field(column), pa.array(values, pa.binary()))
     path = tmp_path / "damaged.encrypted.parquet"
     pq.write_table(damaged, path, row_group_size=ROW_GROUP_ROWS)
