@@ -34,30 +34,52 @@ def _parser() -> argparse.ArgumentParser:
     encrypt = steps.add_parser("encrypt", help="the owner: encrypt numeric columns of a CSV or Parquet table")
     encrypt.add_argument("table", type=Path, help="the clear table (.csv, .parquet or .pq)")
     encrypt.add_argument("--columns", type=_names, required=True, help="comma-separated columns to encrypt")
-    encrypt.add_argument("--group-keys", type=_names, default=[], help="comma-separated columns kept in clear to group by")
-    encrypt.add_argument("--secret-context", type=Path, required=True, help="the owner's secret context; made if missing")
-    encrypt.add_argument("--output", type=Path, help="the encrypted Parquet file (default: TABLE.encrypted.parquet)")
-    encrypt.add_argument("--precision", type=int, default=2, help="fraction digits kept of float columns (default 2)")
+    encrypt.add_argument(
+        "--group-keys", type=_names, default=[], help="comma-separated columns kept in clear to group by"
+    )
+    encrypt.add_argument(
+        "--secret-context", type=Path, required=True, help="the owner's secret context; made if missing"
+    )
+    encrypt.add_argument(
+        "--output", type=Path, help="the encrypted Parquet file (default: TABLE.encrypted.parquet)"
+    )
+    encrypt.add_argument(
+        "--precision", type=int, default=2, help="fraction digits kept of float columns (default 2)"
+    )
     encrypt.add_argument("--threads", type=_positive, help="encryption threads (default: one per core)")
-    encrypt.add_argument("--row-group-rows", type=_positive, help="rows per row group (default: about 16 MiB of ciphertexts)")
+    encrypt.add_argument(
+        "--row-group-rows", type=_positive, help="rows per row group (default: about 16 MiB of ciphertexts)"
+    )
     encrypt.add_argument("--no-progress", action="store_true", help="no progress bar")
 
-    compute = steps.add_parser("compute", help="the computing party: statistics of an encrypted table on Dask")
+    compute = steps.add_parser(
+        "compute", help="the computing party: statistics of an encrypted table on Dask"
+    )
     compute.add_argument("table", type=Path, help="the encrypted Parquet file")
     compute.add_argument("--output", type=Path, help="the results file (default: TABLE.results.json)")
     compute.add_argument("--public-context", type=Path, help="default: the file written beside the table")
-    compute.add_argument("--group-by", type=_names, help="comma-separated key columns (default: every key column)")
-    compute.add_argument("--scheduler", help="address of a running Dask scheduler (default: a new local cluster)")
-    compute.add_argument("--workers", type=_positive, default=2, help="worker processes of the local cluster (default 2)")
+    compute.add_argument(
+        "--group-by", type=_names, help="comma-separated key columns (default: every key column)"
+    )
+    compute.add_argument(
+        "--scheduler", help="address of a running Dask scheduler (default: a new local cluster)"
+    )
+    compute.add_argument(
+        "--workers", type=_positive, default=2, help="worker processes of the local cluster (default 2)"
+    )
     compute.add_argument("--no-progress", action="store_true", help="no progress bar")
 
     decrypt = steps.add_parser("decrypt", help="the owner: decrypt and print the results")
     decrypt.add_argument("results", type=Path, help="the results file of the compute step")
     decrypt.add_argument("--secret-context", type=Path, required=True, help="the owner's secret context")
-    decrypt.add_argument("--check", type=Path, metavar="TABLE", help="compare with the clear computation on TABLE")
+    decrypt.add_argument(
+        "--check", type=Path, metavar="TABLE", help="compare with the clear computation on TABLE"
+    )
 
     demo = steps.add_parser("demo", help="all three steps on a synthetic table, with --check")
-    demo.add_argument("--rows", type=_positive, default=100_000, help="rows of the synthetic table (default 100,000)")
+    demo.add_argument(
+        "--rows", type=_positive, default=100_000, help="rows of the synthetic table (default 100,000)"
+    )
     demo.add_argument("--threads", type=_positive, help="encryption threads (default: one per core)")
     demo.add_argument("--workers", type=_positive, default=2, help="worker processes (default 2)")
     demo.add_argument("--directory", type=Path, help="keep the files here (default: a temporary directory)")
@@ -70,9 +92,15 @@ def _run(arguments: argparse.Namespace) -> int:
         table: Path = arguments.table
         output = arguments.output or table.with_name(table.stem + ".encrypted.parquet")
         encrypted = encrypt_table(
-            table, output, arguments.secret_context, arguments.columns, arguments.group_keys,
-            precision=arguments.precision, threads=arguments.threads,
-            row_group_rows=arguments.row_group_rows, progress=not arguments.no_progress,
+            table,
+            output,
+            arguments.secret_context,
+            arguments.columns,
+            arguments.group_keys,
+            precision=arguments.precision,
+            threads=arguments.threads,
+            row_group_rows=arguments.row_group_rows,
+            progress=not arguments.no_progress,
         )
         print(
             f"encrypted {encrypted.rows:,} rows of {encrypted.columns} column(s) with {encrypted.threads} thread(s)"
@@ -81,10 +109,17 @@ def _run(arguments: argparse.Namespace) -> int:
         return 0
     if arguments.step == "compute":
         source: Path = arguments.table
-        results = arguments.output or source.with_name(source.stem.removesuffix(".encrypted") + ".results.json")
+        results = arguments.output or source.with_name(
+            source.stem.removesuffix(".encrypted") + ".results.json"
+        )
         computed = compute_statistics(
-            source, results, group_by=arguments.group_by, scheduler=arguments.scheduler,
-            workers=arguments.workers, progress=not arguments.no_progress, public_context=arguments.public_context,
+            source,
+            results,
+            group_by=arguments.group_by,
+            scheduler=arguments.scheduler,
+            workers=arguments.workers,
+            progress=not arguments.no_progress,
+            public_context=arguments.public_context,
         )
         print(
             f"computed on {computed.rows:,} rows with {computed.workers} worker(s) in {computed.seconds:.2f} s"
@@ -93,7 +128,17 @@ def _run(arguments: argparse.Namespace) -> int:
         return 0
     if arguments.step == "decrypt":
         return 1 if decrypt_and_report(arguments.results, arguments.secret_context, arguments.check) else 0
-    return 1 if run_demo(arguments.rows, arguments.threads, arguments.workers, arguments.directory, not arguments.no_progress) else 0
+    return (
+        1
+        if run_demo(
+            arguments.rows,
+            arguments.threads,
+            arguments.workers,
+            arguments.directory,
+            not arguments.no_progress,
+        )
+        else 0
+    )
 
 
 def main(argv: Sequence[str] | None = None) -> int:

@@ -115,22 +115,33 @@ def _ciphertext(path: str, column: EncryptedColumn, row: int, raw: bytes) -> Cip
     try:
         ciphertext = Ciphertext.from_bytes(raw)
     except ValueError as error:
-        raise UnreadableCiphertext(f"{path}: column {column.name!r}, row {row}: unreadable ciphertext ({error})") from error
+        raise UnreadableCiphertext(
+            f"{path}: column {column.name!r}, row {row}: unreadable ciphertext ({error})"
+        ) from error
     if ciphertext.is_exact() != (column.kind == "integer"):
         held = "an integer" if ciphertext.is_exact() else "a float"
-        raise UnreadableCiphertext(f"{path}: column {column.name!r}, row {row}: {held} ciphertext in a {column.kind} column")
+        raise UnreadableCiphertext(
+            f"{path}: column {column.name!r}, row {row}: {held} ciphertext in a column of {column.kind}s"
+        )
     return ciphertext
 
 
 def partial_statistics(
-    path: str, row_group: int, first_row: int, layout_json: str, group_by: Sequence[str], public_context: bytes
+    path: str,
+    row_group: int,
+    first_row: int,
+    layout_json: str,
+    group_by: Sequence[str],
+    public_context: bytes,
 ) -> Partial:
     """The sums of every encrypted column over one row group, whose first row is `first_row`."""
     context = _public_context(public_context)
     layout = TableLayout.from_json(layout_json)
     parquet = pq.ParquetFile(path, page_checksum_verification=True)
     rows = range(first_row, first_row + parquet.metadata.row_group(row_group).num_rows)
-    keys = {name: [group_key(k) for k in _read_column(path, parquet, row_group, name, rows)] for name in group_by}
+    keys = {
+        name: [group_key(k) for k in _read_column(path, parquet, row_group, name, rows)] for name in group_by
+    }
     partial: Partial = {}
     for column in layout.columns:
         count = 0
@@ -194,15 +205,18 @@ def connect(scheduler: str | None, workers: int) -> Iterator[Client]:
         with _new_client(scheduler) as client:
             yield client
         return
-    with _new_local_cluster(
-        n_workers=workers,
-        threads_per_worker=1,
-        processes=True,
-        host=LOOPBACK,
-        # The scheduler always serves HTTP (health, metrics); a free port, so runs side by side work.
-        dashboard_address=f"{LOOPBACK}:0",
-        silence_logs=logging.ERROR,
-    ) as cluster, _new_client(cluster) as client:
+    with (
+        _new_local_cluster(
+            n_workers=workers,
+            threads_per_worker=1,
+            processes=True,
+            host=LOOPBACK,
+            # The scheduler always serves HTTP (health, metrics); a free port, so runs side by side work.
+            dashboard_address=f"{LOOPBACK}:0",
+            silence_logs=logging.ERROR,
+        ) as cluster,
+        _new_client(cluster) as client,
+    ):
         yield client
 
 
@@ -231,10 +245,8 @@ def compute_statistics(
         raise ValueError("the number of workers must be at least 1")
     context_bytes = (public_context or public_context_path(table)).read_bytes()
     context = PublicContext.from_bytes(context_bytes)
-    row_counts = [
-        pq.ParquetFile(table).metadata.row_group(i).num_rows
-        for i in range(pq.ParquetFile(table).metadata.num_row_groups)
-    ]
+    metadata = pq.read_metadata(table)
+    row_counts = [metadata.row_group(i).num_rows for i in range(metadata.num_row_groups)]
     with connect(scheduler, workers) as client:
         computing_started = time.perf_counter()
         merged = _run(client, table, layout, keys, row_counts, context_bytes, progress)
@@ -279,14 +291,18 @@ def _run(
         for i in range(len(row_counts))
     ]
     rows_of = {future.key: row_counts[i] for i, future in enumerate(level)}
-    with tqdm(total=sum(row_counts), unit="rows", desc="compute", disable=not progress, unit_scale=True) as bar:
+    with tqdm(
+        total=sum(row_counts), unit="rows", desc="compute", disable=not progress, unit_scale=True
+    ) as bar:
         for done in _as_completed(level):
             done.result()  # raises the task's error here, before the tree is waited for
             bar.update(rows_of[done.key])
     depth = 0
     while len(level) > 1:
         level = [
-            client.submit(merge_partials, context_bytes, *level[i : i + FAN_IN], key=f"merge-partials-{run}-{depth}-{i}")
+            client.submit(
+                merge_partials, context_bytes, *level[i : i + FAN_IN], key=f"merge-partials-{run}-{depth}-{i}"
+            )
             for i in range(0, len(level), FAN_IN)
         ]
         depth += 1

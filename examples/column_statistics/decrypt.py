@@ -54,7 +54,9 @@ def decrypt_results(results: Path, secret_context: SecretContext) -> list[Decryp
     if document.get("format") != RESULTS_FORMAT:
         raise ValueError(f"{results} is not a results file of the compute step")
     layout = TableLayout.from_json(json.dumps(document["layout"]))
-    return [_decrypt_column(secret_context, column, document["columns"][column.name]) for column in layout.columns]
+    return [
+        _decrypt_column(secret_context, column, document["columns"][column.name]) for column in layout.columns
+    ]
 
 
 def _decrypt_held(context: SecretContext, text: str | None) -> int:
@@ -62,7 +64,9 @@ def _decrypt_held(context: SecretContext, text: str | None) -> int:
     return 0 if text is None else context.decrypt_int(Ciphertext.from_json(text))
 
 
-def _decrypt_column(context: SecretContext, column: EncryptedColumn, stored: dict[str, Any]) -> DecryptedColumn:
+def _decrypt_column(
+    context: SecretContext, column: EncryptedColumn, stored: dict[str, Any]
+) -> DecryptedColumn:
     groups = {
         name: {
             group_key(entry["key"]): GroupSum(int(entry["count"]), _decrypt_held(context, entry["sum"]))
@@ -90,7 +94,9 @@ def clear_statistics(original: Path, decrypted: Sequence[DecryptedColumn]) -> li
     return [
         plain_statistics(
             d.statistics.column,
-            python_values(d.statistics.column.name, table.column(d.statistics.column.name), d.statistics.column.kind),
+            python_values(
+                d.statistics.column.name, table.column(d.statistics.column.name), d.statistics.column.kind
+            ),
             {name: keys[name] for name in d.statistics.groups},
         )
         for d in decrypted
@@ -101,7 +107,11 @@ def _decimal(value: Fraction | Decimal | None, places: int) -> str:
     if value is None:
         return "-"
     context = Context(prec=200)
-    exact = value if isinstance(value, Decimal) else context.divide(Decimal(value.numerator), Decimal(value.denominator))
+    exact = (
+        value
+        if isinstance(value, Decimal)
+        else context.divide(Decimal(value.numerator), Decimal(value.denominator))
+    )
     return str(exact.quantize(Decimal(1).scaleb(-places), context=context))
 
 
@@ -141,23 +151,45 @@ def column_rows(decrypted: DecryptedColumn, clear: ColumnStatistics | None) -> l
     clear_texts = dict(_comparable_rows(clear))
     decrypted_texts = dict(_comparable_rows(statistics))
     rows = [
-        Row(label, decrypted_texts.get(label, "-"), clear_texts.get(label, "-"),
-            decrypted_texts.get(label) == clear_texts.get(label))
+        Row(
+            label,
+            decrypted_texts.get(label, "-"),
+            clear_texts.get(label, "-"),
+            decrypted_texts.get(label) == clear_texts.get(label),
+        )
         for label in dict.fromkeys([*decrypted_texts, *clear_texts])
     ]
     clear_mean = clear.mean()
     mean_agrees = (decrypted.encrypted_mean is None) == (clear_mean is None)
     if decrypted.encrypted_mean is not None and clear_mean is not None:
-        mean_agrees = math.isclose(decrypted.encrypted_mean, float(clear_mean), rel_tol=MEAN_RELATIVE_TOLERANCE)
-    return [*rows, Row(mean_row.label, encrypted_mean, _decimal(clear_mean, statistics.column.precision + EXTRA_DIGITS), mean_agrees)]
+        mean_agrees = math.isclose(
+            decrypted.encrypted_mean, float(clear_mean), rel_tol=MEAN_RELATIVE_TOLERANCE
+        )
+    return [
+        *rows,
+        Row(
+            mean_row.label,
+            encrypted_mean,
+            _decimal(clear_mean, statistics.column.precision + EXTRA_DIGITS),
+            mean_agrees,
+        ),
+    ]
 
 
 def format_column(decrypted: DecryptedColumn, rows: Sequence[Row]) -> str:
     column = decrypted.statistics.column
     kind = "integers" if column.kind == "integer" else f"floats, {column.precision} fraction digits"
-    header = ("statistic", "decrypted", "clear", "") if rows and rows[0].clear is not None else ("statistic", "decrypted")
+    header = (
+        ("statistic", "decrypted", "clear", "")
+        if rows and rows[0].clear is not None
+        else ("statistic", "decrypted")
+    )
     cells = [
-        (row.label, row.decrypted) if row.clear is None else (row.label, row.decrypted, row.clear, "ok" if row.agrees else "DIFFERS")
+        (
+            (row.label, row.decrypted)
+            if row.clear is None
+            else (row.label, row.decrypted, row.clear, "ok" if row.agrees else "DIFFERS")
+        )
         for row in rows
     ]
     widths = [max(len(line[i]) for line in [header, *cells]) for i in range(len(header))]
@@ -180,5 +212,9 @@ def decrypt_and_report(results: Path, secret_context_path: Path, original: Path 
         print(format_column(column, rows))
         print()
     if original is not None:
-        print("every statistic agrees with the clear computation" if differences == 0 else f"{differences} statistic(s) differ")
+        print(
+            "every statistic agrees with the clear computation"
+            if differences == 0
+            else f"{differences} statistic(s) differ"
+        )
     return differences

@@ -35,13 +35,17 @@ def make_table(path: Path, rows: int, seed: int = 14) -> None:
         {
             KEY_COLUMN: [generator.choice(REGIONS) for _ in range(rows)],
             INTEGER_COLUMN: pa.array([generator.randint(-1_000, 1_000_000) for _ in range(rows)], pa.int64()),
-            FLOAT_COLUMN: pa.array([generator.randint(-50_000, 5_000_000) / 100 for _ in range(rows)], pa.float64()),
+            FLOAT_COLUMN: pa.array(
+                [generator.randint(-50_000, 5_000_000) / 100 for _ in range(rows)], pa.float64()
+            ),
         }
     )
     pq.write_table(table, path)
 
 
-def run_demo(rows: int, threads: int | None, workers: int, directory: Path | None, progress: bool = True) -> int:
+def run_demo(
+    rows: int, threads: int | None, workers: int, directory: Path | None, progress: bool = True
+) -> int:
     """Runs encrypt, compute and decrypt --check; returns the number of differing statistics."""
     if directory is None:
         with tempfile.TemporaryDirectory(prefix="razozar-demo-") as temporary:
@@ -63,8 +67,14 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, progr
     print(f"synthetic table: {rows:,} rows ({KEY_COLUMN}, {INTEGER_COLUMN}, {FLOAT_COLUMN}) in {original}")
 
     encrypted_report = encrypt_table(
-        original, encrypted, secret, [INTEGER_COLUMN, FLOAT_COLUMN], [KEY_COLUMN],
-        precision=FLOAT_PRECISION, threads=threads, progress=progress,
+        original,
+        encrypted,
+        secret,
+        [INTEGER_COLUMN, FLOAT_COLUMN],
+        [KEY_COLUMN],
+        precision=FLOAT_PRECISION,
+        threads=threads,
+        progress=progress,
     )
     compute_report = compute_statistics(encrypted, results, workers=workers, progress=progress)
     decrypt_started = time.perf_counter()

@@ -195,9 +195,11 @@ def _write_encrypted(
     in_flight: deque[tuple[_Chunk, Future[list[pa.Array[Any]]]]] = deque()
     pending: list[list[pa.Array[Any]]] = []
     written = 0
-    with writer, ThreadPoolExecutor(thread_count) as pool, tqdm(
-        total=table.num_rows, unit="rows", desc="encrypt", disable=not progress, unit_scale=True
-    ) as bar:
+    with (
+        writer,
+        ThreadPoolExecutor(thread_count) as pool,
+        tqdm(total=table.num_rows, unit="rows", desc="encrypt", disable=not progress, unit_scale=True) as bar,
+    ):
 
         def take_oldest() -> None:
             nonlocal written
@@ -207,7 +209,9 @@ def _write_encrypted(
             if chunk.stop == min((chunk.row_group + 1) * row_group_rows, table.num_rows):
                 group_start = chunk.row_group * row_group_rows
                 clear = table.select(keys).slice(group_start, chunk.stop - group_start)
-                encrypted = [pa.concat_arrays([piece[i] for piece in pending]) for i in range(len(layout.columns))]
+                encrypted = [
+                    pa.concat_arrays([piece[i] for piece in pending]) for i in range(len(layout.columns))
+                ]
                 arrays: list[pa.Array[Any] | pa.ChunkedArray[Any]] = [clear.column(name) for name in keys]
                 arrays += encrypted
                 writer.write_table(pa.Table.from_arrays(arrays, schema=schema), row_group_size=clear.num_rows)
@@ -229,12 +233,18 @@ def _write_encrypted(
     return written
 
 
-def _encrypt_chunk(context: SecretContext, layout: TableLayout, rows: pa.Table, first_row: int) -> list[pa.Array[Any]]:
+def _encrypt_chunk(
+    context: SecretContext, layout: TableLayout, rows: pa.Table, first_row: int
+) -> list[pa.Array[Any]]:
     """The binary ciphertexts of each encrypted column of `rows`; nulls stay null."""
     return [
         pa.array(
             [
-                None if value is None else ciphertext_bytes(context.encrypt(_checked(column, value, first_row + row)))
+                (
+                    None
+                    if value is None
+                    else ciphertext_bytes(context.encrypt(_checked(column, value, first_row + row)))
+                )
                 for row, value in enumerate(python_values(column.name, rows.column(column.name), column.kind))
             ],
             type=pa.binary(),
@@ -247,7 +257,9 @@ def _checked(column: EncryptedColumn, value: int | float, row: int) -> int | flo
     """`value` if the library holds it exactly (integers) or to the column's precision (floats)."""
     if isinstance(value, int):
         if value.bit_length() > MAX_INTEGER_BITS:
-            raise ValueError(f"column {column.name!r}, row {row}: the integer has more than {MAX_INTEGER_BITS} bits")
+            raise ValueError(
+                f"column {column.name!r}, row {row}: the integer has more than {MAX_INTEGER_BITS} bits"
+            )
     elif not math.isfinite(value) or abs(value) * column.scale >= MAX_SCALED_FLOAT:
         raise ValueError(
             f"column {column.name!r}, row {row}: {value!r} does not fit in fixed point"

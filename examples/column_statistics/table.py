@@ -51,9 +51,7 @@ class TableLayout:
     def as_json(self) -> str:
         return json.dumps(
             {
-                "columns": [
-                    {"name": c.name, "kind": c.kind, "precision": c.precision} for c in self.columns
-                ],
+                "columns": [{"name": c.name, "kind": c.kind, "precision": c.precision} for c in self.columns],
                 "group_keys": list(self.group_keys),
             }
         )
@@ -136,7 +134,9 @@ def column_kind(name: str, column: pa.ChunkedArray[Any]) -> ColumnKind:
     raise ValueError(f"column {name!r} has type {data_type}, which is not numeric")
 
 
-def python_values(name: str, column: pa.Array[Any] | pa.ChunkedArray[Any], kind: ColumnKind) -> list[int | float | None]:
+def python_values(
+    name: str, column: pa.Array[Any] | pa.ChunkedArray[Any], kind: ColumnKind
+) -> list[int | float | None]:
     """The values of a numeric column as Python ints (integer kind) or floats; None for nulls."""
     convert = int if kind == "integer" else float
     values: list[int | float | None] = []

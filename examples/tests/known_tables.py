@@ -78,7 +78,9 @@ class KnownTable:
                 {
                     KEY: pa.array(self.keys, pa.string()),
                     "integers": pa.array(self.values("integers"), pa.int64()),
-                    "huge": pa.array([None if v is None else Decimal(v) for v in self.values("huge")], pa.decimal128(38, 0)),
+                    "huge": pa.array(
+                        [None if v is None else Decimal(v) for v in self.values("huge")], pa.decimal128(38, 0)
+                    ),
                     "price": pa.array(self.values("price"), pa.float64()),
                 }
             )
@@ -86,7 +88,10 @@ class KnownTable:
             return path
         lines = [",".join([KEY, *self.numeric_columns])]
         for row, key in enumerate(self.keys):
-            cells = ["" if v is None else repr(v) for v in (self.values(name)[row] for name in self.numeric_columns)]
+            cells = [
+                "" if v is None else repr(v)
+                for v in (self.values(name)[row] for name in self.numeric_columns)
+            ]
             lines.append(",".join([key or "", *cells]))
         path.write_text("\n".join(lines) + "\n")
         return path
@@ -104,6 +109,7 @@ def make_known_table(rows: int, precision: int, seed: int = 14) -> KnownTable:
         "price": [generator.randint(-(10**9), 10**9) for _ in range(rows)],
     }
     held: dict[str, list[int | None]] = {
-        name: [None if row % 11 == 5 else value for row, value in enumerate(values)] for name, values in columns.items()
+        name: [None if row % 11 == 5 else value for row, value in enumerate(values)]
+        for name, values in columns.items()
     }
     return KnownTable([generator.choice(REGIONS) for _ in range(rows)], held, precision)

@@ -13,7 +13,9 @@ import pytest
 from column_statistics.cli import main
 
 
-def test_the_demo_runs_the_three_steps_and_its_check_passes(tmp_path: Path, capsys: pytest.CaptureFixture[str]) -> None:
+def test_the_demo_runs_the_three_steps_and_its_check_passes(
+    tmp_path: Path, capsys: pytest.CaptureFixture[str]
+) -> None:
     status = main(["demo", "--rows", "1500", "--workers", "2", "--no-progress", "--directory", str(tmp_path)])
     output = capsys.readouterr().out
     assert status == 0, output
@@ -33,9 +35,19 @@ def _table(path: Path, x: float) -> Path:
 REFUSALS = [
     (["--columns", "nope"], 2.5, "has no column 'nope'", "an unknown column"),
     (["--columns", "region"], 2.5, "column 'region': 'north' is not a number", "a text column"),
-    (["--columns", "x"], 1e18, "column 'x', row 1: 1e+18 does not fit in fixed point with 2 fraction digits", "a float too large"),
+    (
+        ["--columns", "x"],
+        1e18,
+        "column 'x', row 1: 1e+18 does not fit in fixed point with 2 fraction digits",
+        "a float too large",
+    ),
     (["--columns", "x"], math.nan, "column 'x', row 1: nan does not fit in fixed point", "not a number"),
-    (["--columns", "n", "--group-keys", "n"], 2.5, "column 'n' is named more than once", "a column named twice"),
+    (
+        ["--columns", "n", "--group-keys", "n"],
+        2.5,
+        "column 'n' is named more than once",
+        "a column named twice",
+    ),
 ]
 
 
@@ -46,17 +58,39 @@ def test_encrypt_refuses_with_a_precise_error_and_writes_no_table(
     source = _table(tmp_path / "clear.parquet", x)
     output = tmp_path / "out" / "clear.encrypted.parquet"
     output.parent.mkdir()
-    status = main(["encrypt", str(source), *arguments, "--secret-context", str(tmp_path / "key.bin"),
-                   "--output", str(output), "--no-progress"])
+    status = main(
+        [
+            "encrypt",
+            str(source),
+            *arguments,
+            "--secret-context",
+            str(tmp_path / "key.bin"),
+            "--output",
+            str(output),
+            "--no-progress",
+        ]
+    )
     assert status == 1
     assert message in capsys.readouterr().err
     assert list(output.parent.iterdir()) == []
 
 
-def test_encrypt_refuses_integers_too_large_for_exact_sums(tmp_path: Path, capsys: pytest.CaptureFixture[str]) -> None:
+def test_encrypt_refuses_integers_too_large_for_exact_sums(
+    tmp_path: Path, capsys: pytest.CaptureFixture[str]
+) -> None:
     source = tmp_path / "clear.csv"
     source.write_text(f"n\n1\n{2**1000}\n")
-    status = main(["encrypt", str(source), "--columns", "n", "--secret-context", str(tmp_path / "key.bin"), "--no-progress"])
+    status = main(
+        [
+            "encrypt",
+            str(source),
+            "--columns",
+            "n",
+            "--secret-context",
+            str(tmp_path / "key.bin"),
+            "--no-progress",
+        ]
+    )
     assert status == 1
     assert "column 'n', row 1: the integer has more than 1000 bits" in capsys.readouterr().err
 
@@ -66,8 +100,21 @@ def test_compute_refuses_a_group_key_that_the_table_does_not_have(
 ) -> None:
     source = _table(tmp_path / "clear.parquet", 2.5)
     encrypted = tmp_path / "clear.encrypted.parquet"
-    main(["encrypt", str(source), "--columns", "n,x", "--group-keys", "region", "--secret-context",
-          str(tmp_path / "key.bin"), "--output", str(encrypted), "--no-progress"])
+    main(
+        [
+            "encrypt",
+            str(source),
+            "--columns",
+            "n,x",
+            "--group-keys",
+            "region",
+            "--secret-context",
+            str(tmp_path / "key.bin"),
+            "--output",
+            str(encrypted),
+            "--no-progress",
+        ]
+    )
     status = main(["compute", str(encrypted), "--group-by", "n", "--no-progress"])
     assert status == 1
     assert "'n' is not a group-key column" in capsys.readouterr().err

@@ -43,8 +43,14 @@ def encrypted(tmp_path_factory: pytest.TempPathFactory) -> Encrypted:
     secret = directory / "secret_context.bin"
     table = directory / "known.encrypted.parquet"
     encrypt_table(
-        known.write(directory / "known.parquet"), table, secret, known.numeric_columns, [KEY],
-        threads=2, row_group_rows=ROW_GROUP_ROWS, progress=False,
+        known.write(directory / "known.parquet"),
+        table,
+        secret,
+        known.numeric_columns,
+        [KEY],
+        threads=2,
+        row_group_rows=ROW_GROUP_ROWS,
+        progress=False,
     )
     return Encrypted(known, secret, table)
 
@@ -54,7 +60,9 @@ def _assert_sums_are_right(encrypted: Encrypted, results: Path) -> None:
         expected = encrypted.known.expected(column.statistics.column.name)
         statistics = column.statistics
         assert (statistics.count, statistics.total, statistics.sum_of_squares) == (
-            expected.count, expected.total, expected.sum_of_squares,
+            expected.count,
+            expected.total,
+            expected.sum_of_squares,
         )
         assert statistics.groups == {KEY: expected.groups}
 
@@ -130,7 +138,12 @@ DAMAGES = [
     ("huge", _empty, "unreadable ciphertext", "empty"),
     ("integers", _bad_tag, "unreadable ciphertext", "an invalid tag byte"),
     ("price", _bad_tag, "cannot compute with the ciphertext", "the tail of a float ciphertext overwritten"),
-    ("integers", _float_ciphertext, "a float ciphertext in a integer column", "the ciphertext of a float"),
+    (
+        "integers",
+        _float_ciphertext,
+        "a float ciphertext in a column of integers",
+        "the ciphertext of a float",
+    ),
 ]
 
 
@@ -149,7 +162,9 @@ def test_a_damaged_ciphertext_fails_naming_file_column_and_row_and_writes_nothin
     original, price = values[DAMAGED_ROW], table.column("price").to_pylist()[DAMAGED_ROW]
     assert isinstance(original, bytes) and isinstance(price, bytes)
     values[DAMAGED_ROW] = damage(original, price)
-    damaged = table.set_column(table.schema.get_field_index(column), table.schema.field(column), pa.array(values, pa.binary()))
+    damaged = table.set_column(
+        table.schema.get_field_index(column), table.schema.field(column), pa.array(values, pa.binary())
+    )
     path = tmp_path / "damaged.encrypted.parquet"
     pq.write_table(damaged, path, row_group_size=ROW_GROUP_ROWS)
     shutil.copy(public_context_path(encrypted.table), public_context_path(path))

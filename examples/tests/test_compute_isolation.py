@@ -23,7 +23,7 @@ from column_statistics.encrypt import encrypt_table
 EXAMPLES = Path(__file__).resolve().parents[1]
 COMMAND = EXAMPLES / "encrypted_statistics.py"
 
-AUDIT_HOOK = '''
+AUDIT_HOOK = """
 import ipaddress
 import os
 import sys
@@ -58,7 +58,7 @@ def _hook(event, args):
 
 _record(f"process {os.getpid()}")
 sys.addaudithook(_hook)
-'''
+"""
 
 
 @dataclass(frozen=True)
@@ -87,8 +87,13 @@ def parties(tmp_path_factory: pytest.TempPathFactory) -> Parties:
     secret = owner / "secret_context.bin"
     encrypted = shared / "known.encrypted.parquet"
     encrypt_table(
-        original, encrypted, secret, known.numeric_columns, [KEY],
-        row_group_rows=100, progress=False,
+        original,
+        encrypted,
+        secret,
+        known.numeric_columns,
+        [KEY],
+        row_group_rows=100,
+        progress=False,
     )
     hook_directory = tmp_path_factory.mktemp("hook")
     (hook_directory / "sitecustomize.py").write_text(AUDIT_HOOK)
@@ -103,7 +108,11 @@ def run_audited(parties: Parties, arguments: Sequence[str], log: Path) -> Audit:
         "AUDIT_SECRET": str(parties.secret),
     }
     completed = subprocess.run(
-        [sys.executable, str(COMMAND), *arguments], env=environment, capture_output=True, text=True, timeout=300
+        [sys.executable, str(COMMAND), *arguments],
+        env=environment,
+        capture_output=True,
+        text=True,
+        timeout=300,
     )
     assert completed.returncode == 0, completed.stderr
     lines = log.read_text().splitlines()
@@ -115,9 +124,13 @@ def run_audited(parties: Parties, arguments: Sequence[str], log: Path) -> Audit:
     )
 
 
-def test_compute_never_opens_the_secret_context_and_stays_on_the_loopback(parties: Parties, tmp_path: Path) -> None:
+def test_compute_never_opens_the_secret_context_and_stays_on_the_loopback(
+    parties: Parties, tmp_path: Path
+) -> None:
     audit = run_audited(
-        parties, ["compute", str(parties.encrypted), "--workers", "2", "--no-progress"], tmp_path / "audit.log"
+        parties,
+        ["compute", str(parties.encrypted), "--workers", "2", "--no-progress"],
+        tmp_path / "audit.log",
     )
     assert parties.results.exists()
     assert len(audit.processes) >= 3, "the hook must run in the command and in both workers"
@@ -128,8 +141,15 @@ def test_compute_never_opens_the_secret_context_and_stays_on_the_loopback(partie
 
 def test_the_audit_sees_the_owner_open_the_secret_context(parties: Parties, tmp_path: Path) -> None:
     arguments = [
-        "encrypt", str(parties.original), "--columns", "integers", "--secret-context", str(parties.secret),
-        "--output", str(tmp_path / "again.parquet"), "--no-progress",
+        "encrypt",
+        str(parties.original),
+        "--columns",
+        "integers",
+        "--secret-context",
+        str(parties.secret),
+        "--output",
+        str(tmp_path / "again.parquet"),
+        "--no-progress",
     ]
     audit = run_audited(parties, arguments, tmp_path / "audit.log")
     assert audit.secret_opened != []

@@ -40,19 +40,30 @@ def run_pipeline(directory: Path, known: KnownTable, original: Path, scheduler: 
     encrypted = directory / "known.encrypted.parquet"
     results = directory / "known.results.json"
     encrypt_table(
-        original, encrypted, secret, known.numeric_columns, [KEY],
-        precision=known.precision, threads=2, row_group_rows=ROW_GROUP_ROWS, progress=False,
+        original,
+        encrypted,
+        secret,
+        known.numeric_columns,
+        [KEY],
+        precision=known.precision,
+        threads=2,
+        row_group_rows=ROW_GROUP_ROWS,
+        progress=False,
     )
     compute_statistics(encrypted, results, scheduler=scheduler, progress=False)
     decrypted = decrypt_results(results, read_secret_context(secret))
-    return Pipeline(known, original, secret, encrypted, results, {d.statistics.column.name: d for d in decrypted})
+    return Pipeline(
+        known, original, secret, encrypted, results, {d.statistics.column.name: d for d in decrypted}
+    )
 
 
 PIPELINE_CASES = [("parquet", 2), ("csv", 3)]
 
 
 @pytest.fixture(scope="module", params=PIPELINE_CASES, ids=[f"{f}-precision-{p}" for f, p in PIPELINE_CASES])
-def pipeline(request: pytest.FixtureRequest, tmp_path_factory: pytest.TempPathFactory, scheduler_address: str) -> Pipeline:
+def pipeline(
+    request: pytest.FixtureRequest, tmp_path_factory: pytest.TempPathFactory, scheduler_address: str
+) -> Pipeline:
     file_format, precision = request.param
     directory = tmp_path_factory.mktemp(file_format)
     known = make_known_table(ROWS, precision)
@@ -64,7 +75,9 @@ def test_decrypted_sums_are_those_of_the_clear_values(pipeline: Pipeline, name: 
     expected = pipeline.known.expected(name)
     statistics = pipeline.decrypted[name].statistics
     assert (statistics.count, statistics.total, statistics.sum_of_squares) == (
-        expected.count, expected.total, expected.sum_of_squares,
+        expected.count,
+        expected.total,
+        expected.sum_of_squares,
     )
     assert statistics.groups == {KEY: expected.groups}
 
@@ -84,11 +97,13 @@ def test_floats_are_held_at_the_chosen_precision(pipeline: Pipeline) -> None:
 def test_the_mean_divided_under_encryption_is_close_to_the_exact_mean(pipeline: Pipeline, name: str) -> None:
     decrypted = pipeline.decrypted[name]
     expected = pipeline.known.expected(name)
-    exact_mean = expected.total / 10 ** decrypted.statistics.column.precision / expected.count
+    exact_mean = expected.total / 10**decrypted.statistics.column.precision / expected.count
     assert decrypted.encrypted_mean == pytest.approx(exact_mean, rel=1e-12)
 
 
-def test_each_stored_value_is_a_ciphertext_in_binary_form_in_row_groups_of_the_chosen_size(pipeline: Pipeline) -> None:
+def test_each_stored_value_is_a_ciphertext_in_binary_form_in_row_groups_of_the_chosen_size(
+    pipeline: Pipeline,
+) -> None:
     parquet = pq.ParquetFile(pipeline.encrypted)
     sizes = [parquet.metadata.row_group(i).num_rows for i in range(parquet.metadata.num_row_groups)]
     assert sizes == [ROW_GROUP_ROWS] * (ROWS // ROW_GROUP_ROWS) + [ROWS % ROW_GROUP_ROWS]
@@ -100,7 +115,9 @@ def test_each_stored_value_is_a_ciphertext_in_binary_form_in_row_groups_of_the_c
 
 
 def _decrypt_with_check(pipeline: Pipeline, original: Path) -> int:
-    return main(["decrypt", str(pipeline.results), "--secret-context", str(pipeline.secret), "--check", str(original)])
+    return main(
+        ["decrypt", str(pipeline.results), "--secret-context", str(pipeline.secret), "--check", str(original)]
+    )
 
 
 def test_check_passes_on_the_original_table(pipeline: Pipeline, capsys: pytest.CaptureFixture[str]) -> None:
