@@ -2,16 +2,11 @@
 
 from __future__ import annotations
 
-import sys
 from collections.abc import Iterator
-from pathlib import Path
 
 import pytest
 
-# The application's package sits in examples/; worker processes started by Dask inherit this path.
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-
-from local_cluster import start_cluster  # noqa: E402
+from .local_cluster import start_cluster
 
 
 @pytest.fixture(scope="session")

@@ -15,8 +15,6 @@ import distributed
 import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
-from known_tables import KEY, KnownTable, make_known_table
-from local_cluster import start_cluster
 
 from column_statistics.cli import main
 from column_statistics.compute import UnreadableCiphertext, compute_statistics
@@ -24,6 +22,9 @@ from column_statistics.crypto import read_secret_context
 from column_statistics.decrypt import decrypt_results
 from column_statistics.encrypt import encrypt_table
 from column_statistics.table import public_context_path
+
+from .known_tables import KEY, KnownTable, make_known_table
+from .local_cluster import start_cluster
 
 ROWS = 1200
 ROW_GROUP_ROWS = 100

@@ -16,9 +16,10 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import pytest
-from known_tables import KEY, make_known_table
 
 from column_statistics.encrypt import encrypt_table
+
+from .known_tables import KEY, make_known_table
 
 EXAMPLES = Path(__file__).resolve().parents[1]
 COMMAND = EXAMPLES / "encrypted_statistics.py"

@@ -8,7 +8,6 @@ from pathlib import Path
 
 import pyarrow.parquet as pq
 import pytest
-from known_tables import KEY, KnownTable, make_known_table
 
 from column_statistics.cli import main
 from column_statistics.compute import compute_statistics
@@ -16,6 +15,8 @@ from column_statistics.crypto import Ciphertext, SecretContext, read_secret_cont
 from column_statistics.decrypt import DecryptedColumn, decrypt_results
 from column_statistics.encrypt import encrypt_table
 from column_statistics.table import EncryptedColumn, fixed_point, public_context_path
+
+from .known_tables import KEY, KnownTable, make_known_table
 
 ROWS = 2000
 ROW_GROUP_ROWS = 300
