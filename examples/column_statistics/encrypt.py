@@ -48,6 +48,9 @@ MAX_INTEGER_BITS = 1000
 # A float's scaled value must stay below 2^64, else the library saturates it silently.
 MAX_SCALED_FLOAT = 2.0**64
 
+# The most fraction digits with which 1.0 still fits below 2^64 once scaled.
+MAX_PRECISION = 19
+
 
 @dataclass(frozen=True)
 class EncryptReport:
@@ -94,6 +97,8 @@ def encrypt_table(
     not exist. The public context is written beside `destination`.
     """
     _check_column_names(columns, group_keys)
+    if not 0 <= precision <= MAX_PRECISION:
+        raise ValueError(f"the precision must be from 0 to {MAX_PRECISION} fraction digits")
     if threads is not None and threads < 1:
         raise ValueError("the number of threads must be at least 1")
     if row_group_rows is not None and row_group_rows < 1:

@@ -48,6 +48,12 @@ REFUSALS = [
         "column 'n' is named more than once",
         "a column named twice",
     ),
+    (
+        ["--columns", "x", "--precision", "-1"],
+        2.5,
+        "the precision must be from 0 to 19",
+        "a negative precision",
+    ),
 ]
 
 
