@@ -11,6 +11,7 @@ Partial results travel between processes as the library's binary form of their c
 from __future__ import annotations
 
 import functools
+import itertools
 import json
 import logging
 import math
@@ -274,10 +275,13 @@ def _run(
     context_bytes: bytes,
     progress: bool,
 ) -> Partial:
-    """Submits one task per row group and a reduction tree over them; returns the final partial."""
+    """Submits one task per row group and a reduction tree over them; returns the final partial.
+
+    The whole tree is submitted at once, so merges start as soon as their inputs are done.
+    """
     run = uuid.uuid4().hex[:12]
-    first_rows = [sum(row_counts[:i]) for i in range(len(row_counts))]
-    level: list[Future[Partial]] = [
+    first_rows = [0, *itertools.accumulate(row_counts)]
+    partials: list[Future[Partial]] = [
         client.submit(
             partial_statistics,
             str(table),
@@ -290,13 +294,7 @@ def _run(
         )
         for i in range(len(row_counts))
     ]
-    rows_of = {future.key: row_counts[i] for i, future in enumerate(level)}
-    with tqdm(
-        total=sum(row_counts), unit="rows", desc="compute", disable=not progress, unit_scale=True
-    ) as bar:
-        for done in _as_completed(level):
-            done.result()  # raises the task's error here, before the tree is waited for
-            bar.update(rows_of[done.key])
+    level = partials
     depth = 0
     while len(level) > 1:
         level = [
@@ -306,6 +304,13 @@ def _run(
             for i in range(0, len(level), FAN_IN)
         ]
         depth += 1
+    rows_of = {future.key: row_counts[i] for i, future in enumerate(partials)}
+    with tqdm(
+        total=sum(row_counts), unit="rows", desc="compute", disable=not progress, unit_scale=True
+    ) as bar:
+        for done in _as_completed(partials):
+            done.result()  # raises a row group's error as soon as it happens
+            bar.update(rows_of[done.key])
     return level[0].result() if level else merge_partials(context_bytes)
 
 
