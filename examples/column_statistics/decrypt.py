@@ -139,17 +139,27 @@ def _comparable_rows(statistics: ColumnStatistics) -> list[tuple[str, str]]:
     return rows
 
 
+def _encrypted_mean_agrees(encrypted_mean: float | None, exact_mean: Fraction | None) -> bool:
+    if encrypted_mean is None or exact_mean is None:
+        return encrypted_mean is None and exact_mean is None
+    return math.isclose(encrypted_mean, float(exact_mean), rel_tol=MEAN_RELATIVE_TOLERANCE)
+
+
 def column_rows(decrypted: DecryptedColumn, clear: ColumnStatistics | None) -> list[Row]:
-    """The printed lines of one column, compared with the clear statistics when given."""
-    statistics = decrypted.statistics
-    exact_mean = statistics.mean()
+    """The printed lines of one column, compared with the clear statistics when given.
+
+    Statistics derived from the decrypted sums are compared by their printed digits; the mean that
+    was divided under encryption is compared with the exact mean within the division's tolerance.
+    """
+    mean_label = "mean (divided under encryption)"
     encrypted_mean = "-" if decrypted.encrypted_mean is None else repr(decrypted.encrypted_mean)
-    mean_row = Row("mean (divided encrypted)", encrypted_mean)
+    decrypted_texts = dict(_comparable_rows(decrypted.statistics))
     if clear is None:
-        rows = [Row(label, text) for label, text in _comparable_rows(statistics)]
-        return [*rows, mean_row]
+        return [
+            *(Row(label, text) for label, text in decrypted_texts.items()),
+            Row(mean_label, encrypted_mean),
+        ]
     clear_texts = dict(_comparable_rows(clear))
-    decrypted_texts = dict(_comparable_rows(statistics))
     rows = [
         Row(
             label,
@@ -159,21 +169,9 @@ def column_rows(decrypted: DecryptedColumn, clear: ColumnStatistics | None) -> l
         )
         for label in dict.fromkeys([*decrypted_texts, *clear_texts])
     ]
-    clear_mean = clear.mean()
-    mean_agrees = (decrypted.encrypted_mean is None) == (clear_mean is None)
-    if decrypted.encrypted_mean is not None and clear_mean is not None:
-        mean_agrees = math.isclose(
-            decrypted.encrypted_mean, float(clear_mean), rel_tol=MEAN_RELATIVE_TOLERANCE
-        )
-    return [
-        *rows,
-        Row(
-            mean_row.label,
-            encrypted_mean,
-            _decimal(clear_mean, statistics.column.precision + EXTRA_DIGITS),
-            mean_agrees,
-        ),
-    ]
+    places = clear.column.precision + EXTRA_DIGITS
+    mean_agrees = _encrypted_mean_agrees(decrypted.encrypted_mean, clear.mean())
+    return [*rows, Row(mean_label, encrypted_mean, _decimal(clear.mean(), places), mean_agrees)]
 
 
 def format_column(decrypted: DecryptedColumn, rows: Sequence[Row]) -> str:
