@@ -104,7 +104,10 @@ def parties(tmp_path_factory: pytest.TempPathFactory) -> Parties:
 def run_audited(parties: Parties, arguments: Sequence[str], log: Path) -> Audit:
     environment = {
         **os.environ,
-        "PYTHONPATH": os.pathsep.join([str(parties.hook_directory), str(EXAMPLES)]),
+        # Ahead of any path already given (a sanitized build of the module, for instance).
+        "PYTHONPATH": os.pathsep.join(
+            [str(parties.hook_directory), str(EXAMPLES), *filter(None, [os.environ.get("PYTHONPATH")])]
+        ),
         "AUDIT_LOG": str(log),
         "AUDIT_SECRET": str(parties.secret),
     }
