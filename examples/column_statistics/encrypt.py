@@ -1,7 +1,8 @@
 """The owner's first step: encrypt the numeric columns of a table into a Parquet file.
 
-Rows are encrypted in chunks by a pool of threads, and written in order, one row group at a time,
-so memory stays bounded by the row groups in flight, not by the table. The library's calls hold
+The clear table is read whole: its numbers are small. Its ciphertexts, about 160 times larger
+than 64-bit values, are made in chunks by a pool of threads and written in order, one row group at
+a time, so their memory stays bounded by the row groups in flight, not by the table. The library's calls hold
 the interpreter lock today, so the threads take turns; once the calls release it, the same pool
 uses every core without a change here.
 """
