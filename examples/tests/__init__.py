@@ -1,0 +1,1 @@
+"""Tests of the encrypted column statistics (examples/column_statistics)."""
