@@ -8,6 +8,7 @@
 #include "cypher/small_glwe/relin_key_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
 #include "cypher/small_glwe/secret_key_form.hpp"
+#include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::api::ziruv {
 
@@ -44,7 +45,8 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
   const bool complete =
       reader.read_tuple(value, 2, "a tuple of size 2", [&](std::size_t index, forms::JsonValue& element) {
         return index == 0 ? sg::read_secret_key_json(reader, element, key.secret_key)
-                          : sg::read_biguint_json(reader, element, key.shadow);
+                          : sg::read_biguint_json(reader, element, key.shadow) &&
+                                sg::within_size(reader, key.shadow, sg::StoredSize::Prime);
       });
   if (!complete) return false;
   out = std::move(key);
@@ -71,6 +73,7 @@ void write_encryption_key_bytes(forms::BinaryWriter& writer, const lwe::PublicKe
 bool read_encryption_key_bytes(forms::BinaryReader& reader, std::optional<SecretEncryptionKey>& out) {
   SecretEncryptionKey key;
   if (!sg::read_secret_key_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
+  if (!sg::within_size(reader, key.shadow, sg::StoredSize::Prime)) return false;
   out = std::move(key);
   return true;
 }
@@ -140,7 +143,8 @@ bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::op
   if (!reader.is_null(value, null)) return false;
   out.reset();
   if (null) return true;
-  return sg::read_residue_pair_json(reader, value, out.emplace().primes);
+  auto& primes = out.emplace().primes;
+  return sg::read_residue_pair_json(reader, value, primes) && sg::within_size(reader, primes, sg::StoredSize::Prime);
 }
 
 template <class Marker>
@@ -221,8 +225,11 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
       !read_encryption_key_bytes(reader, fields.encryption_key) || !reader.tag(has_basis)) {
     return std::unexpected(reader.error());
   }
-  if (has_basis && !sg::read_residue_pair_bytes(reader, fields.crt_basis.emplace().primes)) {
-    return std::unexpected(reader.error());
+  if (has_basis) {
+    auto& primes = fields.crt_basis.emplace().primes;
+    if (!sg::read_residue_pair_bytes(reader, primes) || !sg::within_size(reader, primes, sg::StoredSize::Prime)) {
+      return std::unexpected(reader.error());
+    }
   }
   lwe::PublicKeys public_keys;
   sg::RelinKey relin_key;
