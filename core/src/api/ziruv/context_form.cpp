@@ -128,14 +128,10 @@ void write_context_json(forms::JsonWriter& writer, const Context<Marker>& contex
   writer.end_object();
 }
 
+// Sized before it is written: a secret context's text must never be left behind by a regrowth.
 template <class Marker>
 std::string context_json(const Context<Marker>& context) {
-  std::string out;
-  // Roughly two big keys and a dozen ciphertexts of 5120-bit values: avoids most regrowth.
-  out.reserve(32 * 1024);
-  forms::JsonWriter writer(out);
-  write_context_json(writer, context);
-  return out;
+  return forms::write_sized_json([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
 }
 
 bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::optional<sg::CrtBasis>& out) {
@@ -245,7 +241,7 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
 
 }  // namespace
 
-std::string context_to_json(const SecretContext& context) { return context_json(context); }
+forms::SecretText context_to_json(const SecretContext& context) { return forms::SecretText(context_json(context)); }
 std::string context_to_json(const PublicContext& context) { return context_json(context); }
 
 std::expected<SecretContext, forms::JsonError> secret_context_from_json(std::string_view json) {
@@ -255,7 +251,7 @@ std::expected<PublicContext, forms::JsonError> public_context_from_json(std::str
   return context_from_json<Public>(json);
 }
 
-std::vector<std::uint8_t> context_to_bytes(const SecretContext& context) { return context_bytes(context); }
+forms::SecretBytes context_to_bytes(const SecretContext& context) { return forms::SecretBytes(context_bytes(context)); }
 std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) { return context_bytes(context); }
 
 std::expected<SecretContext, forms::BinaryError> secret_context_from_bytes(std::span<const std::uint8_t> bytes) {
