@@ -85,9 +85,9 @@ TEST(WipingAllocator, WipesEveryBlockAGrowingContainerOutgrows) {
 }
 
 TEST(SecretBuffer, SecretContextsAreWrittenIntoWipingBuffers) {
-  using api::ziruv::SecretContext;
-  static_assert(std::is_same_v<decltype(api::ziruv::context_to_bytes(std::declval<const SecretContext&>())), SecretBytes>);
-  static_assert(std::is_same_v<decltype(api::ziruv::context_to_json(std::declval<const SecretContext&>())), SecretText>);
+  using Secret = const api::ziruv::SecretContext&;
+  static_assert(std::is_same_v<decltype(api::ziruv::context_to_bytes(std::declval<Secret>())), SecretBytes>);
+  static_assert(std::is_same_v<decltype(api::ziruv::context_to_json(std::declval<Secret>())), SecretText>);
   const auto secret = api::ziruv::new_with_bits(api::ziruv::SecurityLevel::Bits128);
   ASSERT_TRUE(secret.has_value());
   const SecretBytes bytes = api::ziruv::context_to_bytes(*secret);
@@ -95,7 +95,9 @@ TEST(SecretBuffer, SecretContextsAreWrittenIntoWipingBuffers) {
   // Written once into storage sized in advance: nothing was outgrown and left behind.
   EXPECT_EQ(bytes.get().capacity(), bytes.get().size());
   EXPECT_EQ(text.get().capacity(), text.get().size());
-  EXPECT_EQ(api::ziruv::secret_context_from_json(text.get())->encryption_key.secret_key.s, secret->encryption_key.secret_key.s);
+  const auto read_back = api::ziruv::secret_context_from_json(text.get());
+  ASSERT_TRUE(read_back.has_value());
+  EXPECT_EQ(read_back->encryption_key.secret_key.s, secret->encryption_key.secret_key.s);
 }
 
 }  // namespace

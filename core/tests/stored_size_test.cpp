@@ -99,7 +99,9 @@ TEST(StoredSize, ACiphertextReadAloneIsBoundedToo) {
   const std::string refusal = "invalid value: residue of 20481 bits, expected an integer of at most 20480 bits";
   const auto from_json = ciphertext_from_json(ciphertext_to_json(oversized));
   ASSERT_FALSE(from_json.has_value());
-  EXPECT_EQ(from_json.error().message, refusal + " at line 1 column " + std::to_string(ciphertext_to_json(oversized).rfind(']') + 2));
+  // The position is just after the pair that holds the refused residue.
+  const std::size_t after_pair = ciphertext_to_json(oversized).rfind(']') + 1;
+  EXPECT_EQ(from_json.error().message, refusal + " at line 1 column " + std::to_string(after_pair + 1));
   const auto from_bytes = ciphertext_from_bytes(ciphertext_to_bytes(oversized));
   ASSERT_FALSE(from_bytes.has_value());
   EXPECT_EQ(from_bytes.error().message, refusal);
@@ -115,7 +117,8 @@ TEST(StoredSize, ForgedContextsWithHugeNumbersAreRefused) {
   auto forged_public = api::to_public(std::move(*copy));
   ASSERT_TRUE(forged_public.has_value());
   forged_public->parameters.modulus = of_bits(32 * 250000);
-  const std::string modulus_refusal = "invalid value: modulus of 8000000 bits, expected an integer of at most 20480 bits";
+  const std::string modulus_refusal =
+      "invalid value: modulus of 8000000 bits, expected an integer of at most 20480 bits";
   const auto public_from_json = api::public_context_from_json(api::context_to_json(*forged_public));
   ASSERT_FALSE(public_from_json.has_value());
   EXPECT_EQ(without_position(public_from_json.error().message), modulus_refusal);

@@ -59,8 +59,8 @@ std::array<std::uint8_t, 32> entropy_seed() {
   return seed;
 }
 
-// How many forks lie between the first generator of the process and this process: the child side
-// of every fork adds one. A generator remembers the count it last drew under, so a copy of it
+// Forks counted on the child's side since the handler below was registered: a child starts with
+// its parent's count plus one. A generator remembers the count it was keyed under, so a copy of it
 // inherited by a child notices the fork at its next draw.
 std::atomic<std::uint64_t> forks_since_start{0};
 
@@ -107,7 +107,8 @@ std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& k
 // The keyed ChaCha12 stream (stream number 0) with its 64-word output buffer, and the mutex with
 // its poison flag. The key and the buffered words are wiped when the last handle lets go.
 struct SimpleRandomGenerator::State {
-  State(const std::array<std::uint32_t, 8>& seed_key, std::uint64_t forks) noexcept : key(seed_key), fork_count(forks) {}
+  State(const std::array<std::uint32_t, 8>& seed_key, std::uint64_t forks) noexcept
+      : key(seed_key), fork_count(forks) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {

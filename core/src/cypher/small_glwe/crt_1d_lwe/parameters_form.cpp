@@ -185,8 +185,9 @@ bool read_parameters_bytes(forms::BinaryReader& reader, std::optional<Parameters
   if (delta.is_zero()) return reader.fail(std::string(kZeroDelta));
   if (!within_size(reader, delta, StoredSize::Residue) || !reader.biguint(modulus)) return false;
   if (modulus.is_zero()) return reader.fail(std::string(kZeroModulus));
-  if (!within_size(reader, modulus, StoredSize::Modulus) || !reader.u64(precision) || !reader.biguint(ten)) return false;
-  if (!within_size(reader, ten, StoredSize::Residue) || !reader.tag(has_enc_of_1)) return false;
+  if (!within_size(reader, modulus, StoredSize::Modulus)) return false;
+  if (!reader.u64(precision) || !reader.biguint(ten) || !within_size(reader, ten, StoredSize::Residue)) return false;
+  if (!reader.tag(has_enc_of_1)) return false;
   std::optional<Ciphertext> enc_of_1;
   if (has_enc_of_1 && !read_ciphertext_bytes(reader, enc_of_1.emplace())) return false;
   ParametersFields fields{degree,    std::move(delta), std::move(modulus), precision,
