@@ -227,3 +227,28 @@ def test_a_log_handler_cannot_change_a_context_in_the_middle_of_an_operation(fre
     assert fresh_secret.get_precision() == 2
     fresh_secret.set_precision(9)
     assert fresh_secret.get_precision() == 9
+
+
+def panic_exception_class():
+    """The class of internal faults, found among BaseException's subclasses (it is no attribute)."""
+    pending = [BaseException]
+    while pending:
+        cls = pending.pop()
+        if cls.__module__ == "razozar" and cls.__name__ == "PanicException":
+            return cls
+        pending.extend(cls.__subclasses__())
+    raise AssertionError("razozar.PanicException is not defined")
+
+
+def test_panic_exception_is_not_caught_by_except_exception():
+    panic = panic_exception_class()
+    assert panic.__bases__ == (BaseException,)
+    caught_by = None
+    try:
+        try:
+            raise panic("an internal fault")
+        except Exception:
+            caught_by = "except Exception"
+    except BaseException:
+        caught_by = "except BaseException"
+    assert caught_by == "except BaseException"

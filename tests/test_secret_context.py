@@ -128,6 +128,28 @@ def test_floats_round_trip_at_precision_two(secret, value):
     assert secret.decrypt_float(ciphertext) == value
 
 
+UNREPRESENTABLE_FLOATS = [
+    ("nan", float("nan")),
+    ("infinity", float("inf")),
+    ("minus infinity", float("-inf")),
+    ("1e18 scales to 1e20, above 2**64", 1e18),
+    ("2**64 / 100 scales to exactly 2**64", 2.0**64 / 100),
+]
+
+
+@pytest.mark.parametrize("value", [c[1] for c in UNREPRESENTABLE_FLOATS], ids=[c[0] for c in UNREPRESENTABLE_FLOATS])
+def test_floats_without_a_64_bit_scaled_form_are_refused(secret, value):
+    with pytest.raises(ValueError, match="^encoding error: OutOfRange$"):
+        secret.encrypt(value)
+
+
+def test_the_largest_scaled_float_below_2_to_the_64_round_trips(fresh_secret):
+    fresh_secret.set_precision(0)
+    value = 2.0**64 - 2048
+    assert fresh_secret.decrypt_int(fresh_secret.encrypt(value)) == 2**64 - 2048
+    assert fresh_secret.decrypt_int(fresh_secret.encrypt(-value)) == -(2**64 - 2048)
+
+
 def test_unsupported_plaintext_hides_the_conversion_errors(secret):
     with pytest.raises(ValueError, match="^Unsupported plaintext type$") as raised:
         secret.encrypt("1.5")
@@ -179,6 +201,13 @@ def test_division_by_zero_is_an_evaluation_error(secret):
     with pytest.raises(ValueError, match="^evaluation error: DivisionByZero$") as raised:
         secret.div_by_scalar(secret.encrypt(1.0), 0.0)
     assert raised.value.__cause__ is None
+
+
+def test_a_nan_divisor_is_refused_and_an_infinite_one_gives_zero(secret):
+    with pytest.raises(ValueError, match="^evaluation error: TUConversion$"):
+        secret.div_by_scalar(secret.encrypt(1.0), float("nan"))
+    for divisor in (float("inf"), float("-inf")):
+        assert secret.decrypt_float(secret.div_by_scalar(secret.encrypt(3.0), divisor)) == 0.0
 
 
 def test_scalar_accepts_integers_and_refuses_text(secret):

@@ -269,12 +269,6 @@ std::optional<JsonError> read_json_document(std::string_view json, std::string_v
   return reader.take_error();
 }
 
-JsonReader::~JsonReader() {
-  digits_.resize(digits_.capacity());  // within capacity: no reallocation, every used digit is wiped
-  volatile std::uint32_t* digits = digits_.data();
-  for (std::size_t i = 0; i < digits_.size(); ++i) digits[i] = 0;
-}
-
 std::size_t JsonReader::position() {
   const char* location = nullptr;
   if (document_.current_location().get(location) != simdjson::SUCCESS) return text_.size();

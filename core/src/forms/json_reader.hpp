@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "forms/form_error.hpp"
+#include "forms/secret_buffer.hpp"
 
 namespace talix::forms {
 
@@ -43,8 +44,6 @@ class JsonReader {
   // text is the document as given; parsed is the padded copy that document iterates over.
   JsonReader(simdjson::ondemand::document& document, std::string_view text, const char* parsed) noexcept
       : document_(document), text_(text), parsed_(parsed) {}
-  // Wipes the digit scratch: it may have held a secret key's digits.
-  ~JsonReader();
   JsonReader(const JsonReader&) = delete;
   JsonReader& operator=(const JsonReader&) = delete;
 
@@ -90,8 +89,9 @@ class JsonReader {
   template <class ReadField>
   [[nodiscard]] bool read_struct(JsonValue& value, const StructShape& shape, ReadField&& read_field);
 
-  // A scratch buffer for big-integer digits, reused across the document.
-  [[nodiscard]] std::vector<std::uint32_t>& digit_scratch() noexcept { return digits_; }
+  // A scratch buffer for big-integer digits, reused across the document. It may hold a secret
+  // key's digits, so every block it uses is wiped before release, including those it outgrew.
+  [[nodiscard]] std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>& digit_scratch() noexcept { return digits_; }
 
  private:
   [[nodiscard]] std::size_t position();
@@ -100,7 +100,7 @@ class JsonReader {
   std::string_view text_;
   const char* parsed_;
   std::optional<JsonError> error_;
-  std::vector<std::uint32_t> digits_;
+  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> digits_;
 };
 
 // Rust-style quoting of a text for messages: "x", with \" \\ \n \r \t and \u{..} escapes.

@@ -5,57 +5,61 @@
 
 namespace talix::forms {
 
-namespace {
-void append_decimal(std::string& out, std::uint64_t value) {
-  std::array<char, 20> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  out.append(text.data(), end);
+void JsonWriter::put(char c) {
+  if (out_ != nullptr) out_->push_back(c);
+  ++size_;
 }
-}  // namespace
+
+void JsonWriter::put(std::string_view text) {
+  if (out_ != nullptr) out_->append(text);
+  size_ += text.size();
+}
 
 void JsonWriter::separate() {
-  if (!first_in_container_) out_.push_back(',');
+  if (!first_in_container_) put(',');
 }
 
 void JsonWriter::begin_object() {
   separate();
-  out_.push_back('{');
+  put('{');
   first_in_container_ = true;
 }
 
 void JsonWriter::end_object() {
-  out_.push_back('}');
+  put('}');
   first_in_container_ = false;
 }
 
 void JsonWriter::begin_array() {
   separate();
-  out_.push_back('[');
+  put('[');
   first_in_container_ = true;
 }
 
 void JsonWriter::end_array() {
-  out_.push_back(']');
+  put(']');
   first_in_container_ = false;
 }
 
 void JsonWriter::key(std::string_view name) {
   separate();
-  out_.push_back('"');
-  out_.append(name);
-  out_.append("\":");
+  put('"');
+  put(name);
+  put("\":");
   first_in_container_ = true;
 }
 
 void JsonWriter::u64(std::uint64_t value) {
   separate();
-  append_decimal(out_, value);
+  std::array<char, 20> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
   first_in_container_ = false;
 }
 
 void JsonWriter::null() {
   separate();
-  out_.append("null");
+  put("null");
   first_in_container_ = false;
 }
 

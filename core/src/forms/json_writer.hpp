@@ -13,8 +13,10 @@ namespace talix::forms {
 
 class JsonWriter {
  public:
+  // A writer that only counts the characters it would write.
+  JsonWriter() noexcept = default;
   // Appends to out, which must outlive the writer.
-  explicit JsonWriter(std::string& out) noexcept : out_(out) {}
+  explicit JsonWriter(std::string& out) noexcept : out_(&out) {}
 
   void begin_object();
   void end_object();
@@ -28,12 +30,31 @@ class JsonWriter {
   // A negative value is an InternalFault (the digits could not carry its sign).
   void biguint(const BigUint& value);
 
+  // Characters counted or written so far.
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
  private:
   // Writes ',' unless the next value is the first of its container or follows a key.
   void separate();
+  void put(char c);
+  void put(std::string_view text);
 
-  std::string& out_;
+  std::string* out_ = nullptr;  // null while only counting
+  std::size_t size_ = 0;
   bool first_in_container_ = true;
 };
+
+// Runs walk(writer) to size the text, then again to write it into a string reserved once, so the
+// text is never copied by a regrowth (a secret document leaves no stray copy behind).
+template <class Walk>
+[[nodiscard]] std::string write_sized_json(const Walk& walk) {
+  JsonWriter sizing;
+  walk(sizing);
+  std::string out;
+  out.reserve(sizing.size());
+  JsonWriter writer(out);
+  walk(writer);
+  return out;
+}
 
 }  // namespace talix::forms

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,37 @@ TEST(BigInt, NegativeValuesAreRefusedWhereTheSignWouldBeLost) {
   EXPECT_THROW(require_non_negative(BigInt::from_i64(-1)), InternalFault);
   EXPECT_NO_THROW(require_non_negative(BigInt()));
   EXPECT_NO_THROW(require_non_negative(BigInt::pow(2, 64)));
+}
+
+// Watches the blocks GMP releases: how many, and whether every byte of each was zero by then. GMP
+// is left in the hands of its original functions, which do the actual releasing.
+struct ReleaseWatch {
+  static inline void (*original_free)(void*, std::size_t) = nullptr;
+  static inline int released = 0;
+  static inline int released_with_data = 0;
+
+  static void free_and_record(void* block, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
+    ++released;
+    if (std::any_of(bytes, bytes + size, [](std::uint8_t b) { return b != 0; })) ++released_with_data;
+    original_free(block, size);
+  }
+};
+
+TEST(BigInt, DestructionZeroesTheLimbsBeforeGmpReleasesThem) {
+  void* (*original_alloc)(std::size_t) = nullptr;
+  void* (*original_realloc)(void*, std::size_t, std::size_t) = nullptr;
+  mp_get_memory_functions(&original_alloc, &original_realloc, &ReleaseWatch::original_free);
+  const BigUint all_ones = BigInt::pow(2, 4096) - BigUint(1);
+  {
+    const BigUint secret = all_ones;  // 64 limbs, every bit set
+    ReleaseWatch::released = 0;
+    ReleaseWatch::released_with_data = 0;
+    mp_set_memory_functions(original_alloc, original_realloc, ReleaseWatch::free_and_record);
+  }
+  mp_set_memory_functions(original_alloc, original_realloc, ReleaseWatch::original_free);
+  EXPECT_EQ(ReleaseWatch::released, 1);
+  EXPECT_EQ(ReleaseWatch::released_with_data, 0);
 }
 
 }  // namespace

@@ -204,7 +204,9 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
     static constexpr Signature<0> kSignature{kClassName<Core>, "as_json", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     const ReadBorrow<Core> context(self);
-    return result(python::to_str(api::context_to_json(*context)));
+    // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
+    const auto json = api::context_to_json(*context);
+    return result(python::to_str(static_cast<const std::string&>(json)));
   });
 }
 

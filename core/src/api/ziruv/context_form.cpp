@@ -8,6 +8,7 @@
 #include "cypher/small_glwe/relin_key_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
 #include "cypher/small_glwe/secret_key_form.hpp"
+#include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::api::ziruv {
 
@@ -44,7 +45,8 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
   const bool complete =
       reader.read_tuple(value, 2, "a tuple of size 2", [&](std::size_t index, forms::JsonValue& element) {
         return index == 0 ? sg::read_secret_key_json(reader, element, key.secret_key)
-                          : sg::read_biguint_json(reader, element, key.shadow);
+                          : sg::read_biguint_json(reader, element, key.shadow) &&
+                                sg::within_size(reader, key.shadow, sg::StoredSize::Prime);
       });
   if (!complete) return false;
   out = std::move(key);
@@ -71,6 +73,7 @@ void write_encryption_key_bytes(forms::BinaryWriter& writer, const lwe::PublicKe
 bool read_encryption_key_bytes(forms::BinaryReader& reader, std::optional<SecretEncryptionKey>& out) {
   SecretEncryptionKey key;
   if (!sg::read_secret_key_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
+  if (!sg::within_size(reader, key.shadow, sg::StoredSize::Prime)) return false;
   out = std::move(key);
   return true;
 }
@@ -125,14 +128,10 @@ void write_context_json(forms::JsonWriter& writer, const Context<Marker>& contex
   writer.end_object();
 }
 
+// Sized before it is written: a secret context's text must never be left behind by a regrowth.
 template <class Marker>
 std::string context_json(const Context<Marker>& context) {
-  std::string out;
-  // Roughly two big keys and a dozen ciphertexts of 5120-bit values: avoids most regrowth.
-  out.reserve(32 * 1024);
-  forms::JsonWriter writer(out);
-  write_context_json(writer, context);
-  return out;
+  return forms::write_sized_json([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
 }
 
 bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::optional<sg::CrtBasis>& out) {
@@ -140,7 +139,8 @@ bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::op
   if (!reader.is_null(value, null)) return false;
   out.reset();
   if (null) return true;
-  return sg::read_residue_pair_json(reader, value, out.emplace().primes);
+  auto& primes = out.emplace().primes;
+  return sg::read_residue_pair_json(reader, value, primes) && sg::within_size(reader, primes, sg::StoredSize::Prime);
 }
 
 template <class Marker>
@@ -221,8 +221,11 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
       !read_encryption_key_bytes(reader, fields.encryption_key) || !reader.tag(has_basis)) {
     return std::unexpected(reader.error());
   }
-  if (has_basis && !sg::read_residue_pair_bytes(reader, fields.crt_basis.emplace().primes)) {
-    return std::unexpected(reader.error());
+  if (has_basis) {
+    auto& primes = fields.crt_basis.emplace().primes;
+    if (!sg::read_residue_pair_bytes(reader, primes) || !sg::within_size(reader, primes, sg::StoredSize::Prime)) {
+      return std::unexpected(reader.error());
+    }
   }
   lwe::PublicKeys public_keys;
   sg::RelinKey relin_key;
@@ -238,7 +241,7 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
 
 }  // namespace
 
-std::string context_to_json(const SecretContext& context) { return context_json(context); }
+forms::SecretText context_to_json(const SecretContext& context) { return forms::SecretText(context_json(context)); }
 std::string context_to_json(const PublicContext& context) { return context_json(context); }
 
 std::expected<SecretContext, forms::JsonError> secret_context_from_json(std::string_view json) {
@@ -248,7 +251,7 @@ std::expected<PublicContext, forms::JsonError> public_context_from_json(std::str
   return context_from_json<Public>(json);
 }
 
-std::vector<std::uint8_t> context_to_bytes(const SecretContext& context) { return context_bytes(context); }
+forms::SecretBytes context_to_bytes(const SecretContext& context) { return forms::SecretBytes(context_bytes(context)); }
 std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) { return context_bytes(context); }
 
 std::expected<SecretContext, forms::BinaryError> secret_context_from_bytes(std::span<const std::uint8_t> bytes) {

@@ -11,15 +11,18 @@
 
 #include "api/ziruv/context.hpp"
 #include "forms/form_error.hpp"
+#include "forms/secret_buffer.hpp"
 
 namespace talix::api::ziruv {
 
-[[nodiscard]] std::string context_to_json(const SecretContext& context);
+// The JSON text. A secret context's text holds its key, and is wiped when the buffer is destroyed.
+[[nodiscard]] forms::SecretText context_to_json(const SecretContext& context);
 [[nodiscard]] std::string context_to_json(const PublicContext& context);
 [[nodiscard]] std::expected<SecretContext, forms::JsonError> secret_context_from_json(std::string_view json);
 [[nodiscard]] std::expected<PublicContext, forms::JsonError> public_context_from_json(std::string_view json);
 
-[[nodiscard]] std::vector<std::uint8_t> context_to_bytes(const SecretContext& context);
+// The binary form; a secret context's bytes are wiped when the buffer is destroyed.
+[[nodiscard]] forms::SecretBytes context_to_bytes(const SecretContext& context);
 [[nodiscard]] std::vector<std::uint8_t> context_to_bytes(const PublicContext& context);
 [[nodiscard]] std::expected<SecretContext, forms::BinaryError> secret_context_from_bytes(
     std::span<const std::uint8_t> bytes);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cypher/small_glwe/residue_pair_form.hpp"
+#include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::cypher::small_glwe {
 
@@ -37,7 +38,7 @@ bool read_ciphertext_json(forms::JsonReader& reader, forms::JsonValue& value, Ci
       case 0:
         return reader.u64(member, out.dg.value);
       case 1:
-        return read_residue_pair_json(reader, member, out.bm);
+        return read_residue_pair_json(reader, member, out.bm) && within_size(reader, out.bm, StoredSize::Residue);
       default:
         return reader.optional_u64(member, out.lv);
     }
@@ -53,7 +54,8 @@ void write_ciphertext_bytes(forms::BinaryWriter& writer, const Ciphertext& ct) {
 
 bool read_ciphertext_bytes(forms::BinaryReader& reader, Ciphertext& out) {
   bool has_level = false;
-  if (!reader.u64(out.dg.value) || !read_residue_pair_bytes(reader, out.bm) || !reader.tag(has_level)) return false;
+  if (!reader.u64(out.dg.value) || !read_residue_pair_bytes(reader, out.bm)) return false;
+  if (!within_size(reader, out.bm, StoredSize::Residue) || !reader.tag(has_level)) return false;
   out.lv.reset();
   if (!has_level) return true;
   std::uint64_t level = 0;

@@ -1,8 +1,10 @@
 #include "cypher/small_glwe/random.hpp"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +42,40 @@ std::array<std::uint32_t, 8> key_from_seed(const std::array<std::uint8_t, 32>& s
   return key;
 }
 
+// 32 bytes from getrandom. Raises InternalFault "from_entropy failed: ..." when the source fails.
+std::array<std::uint8_t, 32> entropy_seed() {
+  std::array<std::uint8_t, 32> seed{};
+  std::size_t filled = 0;
+  while (filled < seed.size()) {
+    const ssize_t got = getrandom(seed.data() + filled, seed.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      explicit_bzero(seed.data(), sizeof seed);
+      throw InternalFault(std::string("from_entropy failed: ") + std::strerror(error_number));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return seed;
+}
+
+// Forks counted on the child's side since the handler below was registered: a child starts with
+// its parent's count plus one. A generator remembers the count it was keyed under, so a copy of it
+// inherited by a child notices the fork at its next draw.
+std::atomic<std::uint64_t> forks_since_start{0};
+
+void count_fork_in_child() noexcept { forks_since_start.fetch_add(1, std::memory_order_relaxed); }
+
+// The fork count now. The counting handler is registered by the first call, which comes before the
+// first generator exists, so every fork that can copy a generator is counted.
+std::uint64_t current_fork_count() {
+  static const int registration = pthread_atfork(nullptr, nullptr, count_fork_in_child);
+  if (registration != 0) {
+    throw InternalFault(std::string("cannot register the fork handler: ") + std::strerror(registration));
+  }
+  return forks_since_start.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter,
@@ -71,7 +107,8 @@ std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& k
 // The keyed ChaCha12 stream (stream number 0) with its 64-word output buffer, and the mutex with
 // its poison flag. The key and the buffered words are wiped when the last handle lets go.
 struct SimpleRandomGenerator::State {
-  explicit State(const std::array<std::uint32_t, 8>& seed_key) noexcept : key(seed_key) {}
+  State(const std::array<std::uint32_t, 8>& seed_key, std::uint64_t forks) noexcept
+      : key(seed_key), fork_count(forks) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
@@ -104,6 +141,22 @@ struct SimpleRandomGenerator::State {
     } while (out >= bound);
   }
 
+  // A forked child shares its parent's key, counter and buffer: continuing that stream would repeat
+  // the parent's next masks, which give away plaintext differences. The child's first draw
+  // therefore rekeys from the operating system and starts a stream of its own; the parent's stream
+  // goes on untouched. Called under the mutex.
+  void rekey_after_fork() {
+    const std::uint64_t forks = current_fork_count();
+    if (forks == fork_count) return;
+    std::array<std::uint8_t, 32> seed = entropy_seed();
+    key = key_from_seed(seed);
+    explicit_bzero(seed.data(), sizeof seed);
+    explicit_bzero(buffer.data(), sizeof buffer);
+    counter = 0;
+    index = kBufferWords;
+    fork_count = forks;
+  }
+
   std::mutex mutex;
   bool poisoned = false;  // guarded by mutex
 
@@ -122,6 +175,7 @@ struct SimpleRandomGenerator::State {
   std::uint64_t counter = 0;
   std::array<std::uint32_t, kBufferWords> buffer{};
   std::size_t index = kBufferWords;  // empty: the first word drawn generates blocks 0 to 3
+  std::uint64_t fork_count;          // forks_since_start when the stream was keyed
 };
 
 namespace {
@@ -146,26 +200,16 @@ class PoisonOnUnwind {
 }  // namespace
 
 SimpleRandomGenerator SimpleRandomGenerator::from_entropy() {
-  std::array<std::uint8_t, 32> seed{};
-  std::size_t filled = 0;
-  while (filled < seed.size()) {
-    const ssize_t got = getrandom(seed.data() + filled, seed.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      explicit_bzero(seed.data(), sizeof seed);
-      throw InternalFault(std::string("from_entropy failed: ") + std::strerror(error_number));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  std::array<std::uint8_t, 32> seed = entropy_seed();
   SimpleRandomGenerator generator = from_seed(seed);
   explicit_bzero(seed.data(), sizeof seed);
   return generator;
 }
 
 SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uint8_t, 32>& seed) {
+  const std::uint64_t forks = current_fork_count();
   std::array<std::uint32_t, 8> key = key_from_seed(seed);
-  SimpleRandomGenerator generator(std::make_shared<State>(key));
+  SimpleRandomGenerator generator(std::make_shared<State>(key, forks));
   explicit_bzero(key.data(), sizeof key);
   return generator;
 }
@@ -175,6 +219,7 @@ std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& 
   const std::lock_guard lock(state_->mutex);
   if (state_->poisoned) return std::unexpected(RandomError{error::Flag<"MutexPoison">{}});
   const PoisonOnUnwind poison_on_unwind(state_->poisoned);
+  state_->rekey_after_fork();
 
   if (lbound >= ubound) throw InternalFault("assertion failed: *lbound < *ubound");
   BigUint value;

@@ -27,11 +27,13 @@ class SimpleRandomGenerator {
   // A generator keyed with 32 bytes from getrandom. Raises InternalFault "from_entropy failed: ..."
   // when the entropy source fails.
   [[nodiscard]] static SimpleRandomGenerator from_entropy();
-  // A generator keyed with a fixed seed. For tests only: its stream is predictable.
+  // A generator keyed with a fixed seed. For tests only: its stream is predictable within one
+  // process (a forked child rekeys from the operating system, as every generator does there).
   [[nodiscard]] static SimpleRandomGenerator from_seed(const std::array<std::uint8_t, 32>& seed);
 
-  // A value uniform in [lbound, ubound), by rejection sampling over 32-bit words. MutexPoison when an
-  // earlier draw was left by an exception while holding the lock. lbound >= ubound is a broken
+  // A value uniform in [lbound, ubound), by rejection sampling over 32-bit words. The first draw in a
+  // forked child rekeys from getrandom, so a child never repeats its parent's stream. MutexPoison
+  // when an earlier draw was left by an exception while holding the lock. lbound >= ubound is a broken
   // precondition: InternalFault "assertion failed: *lbound < *ubound", which poisons the generator.
   [[nodiscard]] std::expected<BigUint, RandomError> range(const BigUint& lbound, const BigUint& ubound) const;
 

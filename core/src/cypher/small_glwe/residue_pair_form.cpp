@@ -8,7 +8,7 @@ bool read_biguint_json(forms::JsonReader& reader, forms::JsonValue& value, BigUi
   if (type != simdjson::ondemand::json_type::array) {
     return reader.invalid_type(value, "a sequence of unsigned 32-bit numbers");
   }
-  std::vector<std::uint32_t>& digits = reader.digit_scratch();
+  auto& digits = reader.digit_scratch();
   digits.clear();
   std::size_t count = 0;
   const bool complete = reader.for_each_element(value, count, [&](std::size_t, forms::JsonValue& element) {

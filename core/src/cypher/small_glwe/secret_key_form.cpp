@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cypher/small_glwe/residue_pair_form.hpp"
+#include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::cypher::small_glwe {
 
@@ -21,12 +22,14 @@ void write_secret_key_json(forms::JsonWriter& writer, const SecretKey& value) {
 
 bool read_secret_key_json(forms::JsonReader& reader, forms::JsonValue& value, SecretKey& out) {
   return reader.read_struct(value, kShape, [&](std::size_t, forms::JsonValue& member) {
-    return read_residue_pair_json(reader, member, out.s);
+    return read_residue_pair_json(reader, member, out.s) && within_size(reader, out.s, StoredSize::Residue);
   });
 }
 
 void write_secret_key_bytes(forms::BinaryWriter& writer, const SecretKey& value) { write_residue_pair_bytes(writer, value.s); }
 
-bool read_secret_key_bytes(forms::BinaryReader& reader, SecretKey& out) { return read_residue_pair_bytes(reader, out.s); }
+bool read_secret_key_bytes(forms::BinaryReader& reader, SecretKey& out) {
+  return read_residue_pair_bytes(reader, out.s) && within_size(reader, out.s, StoredSize::Residue);
+}
 
 }  // namespace talix::cypher::small_glwe

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <regex>
 #include <string>
@@ -38,12 +39,12 @@ TEST(ContextForm, SmallDocumentsRoundTripExactly) {
   EXPECT_TRUE(secret->crt_engine.has_value());
   EXPECT_EQ(secret->crt_engine->full_modulus(), BigUint(105));
   EXPECT_TRUE(secret->parameters.allocator.has_value());
-  EXPECT_EQ(context_to_json(*secret), kSecretJson);
-  const auto secret_bytes = context_to_bytes(*secret);
+  EXPECT_EQ(context_to_json(*secret).get(), kSecretJson);
+  const std::vector<std::uint8_t> secret_bytes = context_to_bytes(*secret);
   const auto secret_again = secret_context_from_bytes(secret_bytes);
   ASSERT_TRUE(secret_again.has_value()) << secret_again.error().message;
-  EXPECT_EQ(context_to_json(*secret_again), kSecretJson);
-  EXPECT_EQ(context_to_bytes(*secret_again), secret_bytes);
+  EXPECT_EQ(context_to_json(*secret_again).get(), kSecretJson);
+  EXPECT_EQ(context_to_bytes(*secret_again).get(), secret_bytes);
 
   const auto public_context = public_context_from_json(kPublicJson);
   ASSERT_TRUE(public_context.has_value()) << public_context.error().message;
@@ -74,9 +75,9 @@ TEST(ContextForm, AcceptsWhatTheHandWrittenReadersAllow) {
     SCOPED_TRACE(c.why);
     const auto context = secret_context_from_json(c.json);
     ASSERT_TRUE(context.has_value()) << context.error().message;
-    EXPECT_EQ(context_to_json(*context), c.json.find("crt_basis") == std::string::npos
-                                             ? changed(kSecretJson, R"([[3],[5]])", "null")
-                                             : std::string(kSecretJson));
+    EXPECT_EQ(context_to_json(*context).get(), c.json.find("crt_basis") == std::string::npos
+                                                   ? changed(kSecretJson, R"([[3],[5]])", "null")
+                                                   : std::string(kSecretJson));
   }
   const auto without_basis = secret_context_from_json(changed(kSecretJson, R"([[3],[5]])", "null"));
   ASSERT_TRUE(without_basis.has_value());
@@ -166,6 +167,14 @@ TEST(ContextForm, RefusesMalformedBytes) {
   zero_modulus.insert(zero_modulus.end(), 8, 0);
   auto bad_tag = bytes;
   bad_tag[enc_of_1_tag] = 2;
+  // Then the secret key (12 + 8), the shadow (12) and the basis (1 + 12 + 12): public_keys's "ep" tag
+  // follows its "p" tag. The forged list claims 2^62 ciphertexts; only "e1" (41 bytes) follows.
+  const std::size_t ep_tag = enc_of_1_tag + 1 + 20 + 12 + 25 + 1;
+  std::vector<std::uint8_t> forged_list(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ep_tag));
+  const std::array<std::uint8_t, 9> present_with_count_2_to_62 = {1, 0, 0, 0, 0, 0, 0, 0, 0x40};
+  forged_list.insert(forged_list.end(), present_with_count_2_to_62.begin(), present_with_count_2_to_62.end());
+  const auto e1 = bytes.begin() + static_cast<std::ptrdiff_t>(ep_tag + 1);
+  forged_list.insert(forged_list.end(), e1, e1 + 41);
   const struct {
     std::vector<std::uint8_t> bytes;
     std::string_view message;
@@ -175,6 +184,7 @@ TEST(ContextForm, RefusesMalformedBytes) {
       {std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), "io error: unexpected end of file", "short"},
       {zero_modulus, "invalid value: zero modulus, expected a non-zero integer", "zero modulus"},
       {bad_tag, "tag for enum is not valid, found 2", "enc_of_1 tag 2"},
+      {forged_list, "io error: unexpected end of file", "a list count of 2^62 with one element present"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -193,17 +203,17 @@ TEST(ContextForm, RefusesMalformedBytes) {
 TEST(ContextForm, RealContextsRoundTripInBothForms) {
   auto secret = new_with_bits(SecurityLevel::Bits128);
   ASSERT_TRUE(secret.has_value());
-  const std::string json = context_to_json(*secret);
+  const std::string json = context_to_json(*secret).get();
   const auto from_json = secret_context_from_json(json);
   ASSERT_TRUE(from_json.has_value()) << from_json.error().message;
-  EXPECT_EQ(context_to_json(*from_json), json);
+  EXPECT_EQ(context_to_json(*from_json).get(), json);
   ASSERT_TRUE(from_json->crt_engine.has_value());
   EXPECT_EQ(from_json->crt_engine->full_modulus(), secret->crt_engine->full_modulus());
-  const auto bytes = context_to_bytes(*secret);
+  const std::vector<std::uint8_t> bytes = context_to_bytes(*secret);
   const auto from_bytes = secret_context_from_bytes(bytes);
   ASSERT_TRUE(from_bytes.has_value()) << from_bytes.error().message;
-  EXPECT_EQ(context_to_json(*from_bytes), json);
-  EXPECT_EQ(context_to_bytes(*from_bytes), bytes);
+  EXPECT_EQ(context_to_json(*from_bytes).get(), json);
+  EXPECT_EQ(context_to_bytes(*from_bytes).get(), bytes);
 
   auto copy = try_clone(*secret);
   ASSERT_TRUE(copy.has_value());
@@ -224,7 +234,7 @@ TEST(ContextForm, MutatedContextsEndInAValueOrAnError) {
   std::mt19937 random(7);
   const std::string secret_json(kSecretJson);
   const std::string public_json(kPublicJson);
-  const auto secret_bytes = context_to_bytes(*secret_context_from_json(kSecretJson));
+  const std::vector<std::uint8_t> secret_bytes = context_to_bytes(*secret_context_from_json(kSecretJson));
   const auto public_bytes = context_to_bytes(*public_context_from_json(kPublicJson));
   const std::string_view alphabet = "{}[]\",:0123456789-.e \nnulltrue";
   for (int round = 0; round < 300; ++round) {

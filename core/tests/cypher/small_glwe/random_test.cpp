@@ -1,6 +1,8 @@
 #include "cypher/small_glwe/random.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -235,6 +237,71 @@ TEST(SimpleRandomGenerator, EntropySeededGeneratorsAreUnrelated) {
   EXPECT_NE(a, b);
   EXPECT_LT(a, bound);
   EXPECT_LT(b, bound);
+}
+
+// Forks; the child draws one value below bound and hands its digits back through a pipe, then
+// ends without running the parent's exit handlers.
+BigUint draw_in_forked_child(const SimpleRandomGenerator& generator, const BigUint& bound) {
+  std::array<int, 2> pipe_ends{};
+  if (pipe(pipe_ends.data()) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return BigUint();
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const auto value = generator.range(BigUint(0), bound);
+    const std::vector<std::uint32_t> digits = value ? value->to_digits32() : std::vector<std::uint32_t>{};
+    const auto size = static_cast<ssize_t>(digits.size() * sizeof(std::uint32_t));
+    const bool sent = write(pipe_ends[1], digits.data(), static_cast<std::size_t>(size)) == size;
+    _exit(value && sent ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::vector<std::uint32_t> digits;
+  std::array<std::uint32_t, 16> chunk{};
+  ssize_t got = 0;
+  while ((got = read(pipe_ends[0], chunk.data(), sizeof chunk)) > 0) {
+    digits.insert(digits.end(), chunk.begin(), chunk.begin() + got / static_cast<ssize_t>(sizeof(std::uint32_t)));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not draw";
+  return BigUint::from_digits32(digits);
+}
+
+TEST(SimpleRandomGenerator, AForkedChildNeverContinuesItsParentsStream) {
+  const struct {
+    SimpleRandomGenerator generator;
+    const char* why;
+  } kCases[] = {
+      {SimpleRandomGenerator::from_seed(counting_seed()), "seeded: the parent's stream is known in advance"},
+      {SimpleRandomGenerator::from_entropy(), "seeded from the operating system"},
+  };
+  const BigUint bound = BigInt::pow(2, 256);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    // One draw first, so the parent's buffer holds words the child would otherwise hand out next.
+    (void)draw(c.generator, BigUint(0), bound);
+    const BigUint first_child = draw_in_forked_child(c.generator, bound);
+    const BigUint second_child = draw_in_forked_child(c.generator, bound);
+    const BigUint parent = draw(c.generator, BigUint(0), bound);
+    EXPECT_NE(first_child, parent);
+    EXPECT_NE(second_child, parent);
+    EXPECT_NE(first_child, second_child);
+  }
+}
+
+TEST(SimpleRandomGenerator, ForkingLeavesTheParentsSeededStreamUnchanged) {
+  const SimpleRandomGenerator forked = SimpleRandomGenerator::from_seed(counting_seed());
+  const SimpleRandomGenerator reference = SimpleRandomGenerator::from_seed(counting_seed());
+  const BigUint bound = BigInt::pow(10, 40);
+  for (int i = 0; i < 3; ++i) {
+    const BigUint in_child = draw_in_forked_child(forked, bound);
+    const BigUint expected = draw(reference, BigUint(0), bound);
+    EXPECT_EQ(draw(forked, BigUint(0), bound), expected);
+    EXPECT_NE(in_child, expected);
+  }
 }
 
 }  // namespace

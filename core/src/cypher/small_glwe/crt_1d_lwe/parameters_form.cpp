@@ -5,6 +5,7 @@
 #include "cypher/small_glwe/ciphertext_record_form.hpp"
 #include "cypher/small_glwe/random_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
+#include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::cypher::small_glwe::crt_1d_lwe {
 
@@ -28,10 +29,11 @@ constexpr std::string_view kZeroDelta = "invalid value: zero delta, expected a n
 constexpr std::string_view kZeroModulus = "invalid value: zero modulus, expected a non-zero integer";
 
 bool read_non_zero_json(forms::JsonReader& reader, forms::JsonValue& value, std::string_view zero_message,
-                        std::optional<BigUint>& out) {
+                        StoredSize kind, std::optional<BigUint>& out) {
   BigUint number;
   if (!read_biguint_json(reader, value, number)) return false;
   if (number.is_zero()) return reader.fail(zero_message);
+  if (!within_size(reader, number, kind)) return false;
   out = std::move(number);
   return true;
 }
@@ -59,9 +61,9 @@ bool read_field_json(forms::JsonReader& reader, forms::JsonValue& value, std::si
       return true;
     }
     case kDelta:
-      return read_non_zero_json(reader, value, kZeroDelta, fields.delta);
+      return read_non_zero_json(reader, value, kZeroDelta, StoredSize::Residue, fields.delta);
     case kModulus:
-      return read_non_zero_json(reader, value, kZeroModulus, fields.modulus);
+      return read_non_zero_json(reader, value, kZeroModulus, StoredSize::Modulus, fields.modulus);
     case kPrecision: {
       std::uint64_t precision = 0;
       if (!reader.u64(value, precision)) return false;
@@ -72,7 +74,7 @@ bool read_field_json(forms::JsonReader& reader, forms::JsonValue& value, std::si
       return read_random_json(reader, value, fields.random);
     case kTen: {
       BigUint ten;
-      if (!read_biguint_json(reader, value, ten)) return false;
+      if (!read_biguint_json(reader, value, ten) || !within_size(reader, ten, StoredSize::Residue)) return false;
       fields.ten = std::move(ten);
       return true;
     }
@@ -181,9 +183,11 @@ bool read_parameters_bytes(forms::BinaryReader& reader, std::optional<Parameters
   bool has_enc_of_1 = false;
   if (!reader.u64(degree) || !reader.biguint(delta)) return false;
   if (delta.is_zero()) return reader.fail(std::string(kZeroDelta));
-  if (!reader.biguint(modulus)) return false;
+  if (!within_size(reader, delta, StoredSize::Residue) || !reader.biguint(modulus)) return false;
   if (modulus.is_zero()) return reader.fail(std::string(kZeroModulus));
-  if (!reader.u64(precision) || !reader.biguint(ten) || !reader.tag(has_enc_of_1)) return false;
+  if (!within_size(reader, modulus, StoredSize::Modulus)) return false;
+  if (!reader.u64(precision) || !reader.biguint(ten) || !within_size(reader, ten, StoredSize::Residue)) return false;
+  if (!reader.tag(has_enc_of_1)) return false;
   std::optional<Ciphertext> enc_of_1;
   if (has_enc_of_1 && !read_ciphertext_bytes(reader, enc_of_1.emplace())) return false;
   ParametersFields fields{degree,    std::move(delta), std::move(modulus), precision,

@@ -202,11 +202,9 @@ TEST(FloatEncoding, ScalesRoundsAndCentresBySign) {
       {-2.5, 0, p1() - BigUint(3), "halves away from zero, then centred"},
       {-0.0, 2, BigUint(0), "-0.0 counts as non-negative"},
       {-0.0001, 2, BigUint(0), "a negative value rounding to zero stores zero"},
-      {kNaN, 2, BigUint(0), "NaN saturates to zero"},
-      {kInf, 2, top, "infinity saturates to 2^64 - 1"},
-      {-kInf, 2, p1() - top, "minus infinity keeps its sign"},
-      {1e300, 2, top, "every scaled value from 2^64 up saturates"},
       {0x1p64 - 2048, 0, BigUint(kU64Max - 2047), "the largest double below 2^64 converts exactly"},
+      {-(0x1p64 - 2048), 0, p1() - BigUint(kU64Max - 2047), "and so does its negative"},
+      {0.0, 400, BigUint(0), "zero stays zero where 10^400 overflows to infinity"},
       {1.5, 65536 + 2, BigUint(150), "only the low 16 bits of the precision are the exponent"},
       {40.0, 65535, BigUint(4), "precision 65535 is the exponent -1"},
   };
@@ -215,6 +213,29 @@ TEST(FloatEncoding, ScalesRoundsAndCentresBySign) {
     const Plaintext plaintext = encode_double(c.x, c.precision);
     EXPECT_EQ(plaintext.lv, c.precision) << "the full 64-bit precision is the level";
     EXPECT_EQ(plaintext.m, (ResiduePair{c.m0, BigUint(0)}));
+  }
+}
+
+TEST(FloatEncoding, RefusesValuesWithoutA64BitFixedPointForm) {
+  const struct {
+    double x;
+    std::uint64_t precision;
+    const char* why;
+  } kCases[] = {
+      {kNaN, 2, "NaN"},
+      {kInf, 2, "infinity"},
+      {-kInf, 2, "minus infinity"},
+      {1e18, 2, "10^20 is above 2^64"},
+      {-1e18, 2, "the magnitude counts, not the sign"},
+      {0x1p64, 0, "exactly 2^64"},
+      {0x1p64 / 100 * (1 + 0x1p-52), 2, "just above 2^64 after scaling"},
+      {1e-300, 400, "a finite value times a scale that overflows to infinity"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto encoded = encode(c.x, FloatCodingContext{engine(), c.precision, 10});
+    ASSERT_FALSE(encoded.has_value());
+    EXPECT_TRUE(is_out_of_range(encoded.error()));
   }
 }
 
@@ -229,7 +250,7 @@ TEST(FloatEncoding, MatchesTheRoundTripThroughTheEngine) {
       {engine(), 0.0, "zero"},          {engine(), 1.0, "one"},
       {engine(), -1.0, "p1 - 100"},     {engine(), 2.5, "a half"},
       {engine(), -2.5, "p1 - 250"},     {engine(), 1e15, "large"},
-      {engine(), -1e15, "p1 - 10^17"},  {engine(), -kInf, "p1 - (2^64 - 1)"},
+      {engine(), -1e15, "p1 - 10^17"},
       {small, 0.07, "v = 7 above p1 = 3"}, {small, -0.01, "v = 3 - 1"},
   };
   for (const auto& c : kCases) {
@@ -237,8 +258,8 @@ TEST(FloatEncoding, MatchesTheRoundTripThroughTheEngine) {
     const BigUint& prime = c.engine.basis().primes[0];
     const auto encoded = encode(c.x, FloatCodingContext{c.engine, 2, 10});
     ASSERT_TRUE(encoded.has_value());
-    const BigUint n(static_cast<std::uint64_t>(std::fmin(std::round(std::fabs(c.x) * 100), 0x1p64 - 2048)));
-    const BigUint v = c.x < 0 ? (std::isinf(c.x) ? prime - BigUint(kU64Max) : prime - n) : n;
+    const BigUint n(static_cast<std::uint64_t>(std::round(std::fabs(c.x) * 100)));
+    const BigUint v = c.x < 0 ? prime - n : n;
     EXPECT_EQ(encoded->m, c.engine.to_crt(c.engine.from_crt({v, BigUint(0)})));
   }
 }

@@ -75,8 +75,13 @@ std::expected<Plaintext, EncodingError> encode(double x, const FloatCodingContex
   log::trace(kLogTarget, "float encoding inplace");
   const BigUint& p1 = first_prime(context.engine);
   // One double multiplication, then rounding: 1.005 at precision 2 gives 100.49999999999999, so 100.
-  BigUint value(rounded_magnitude(std::fabs(x) * radix_power(context.radix, context.precision)));
-  if (x < 0.0) mpz_sub(value.get(), p1.get(), value.get());  // -0.0 and NaN count as non-negative
+  // Zero stays zero even where the scale itself overflows to infinity.
+  const double scaled = x == 0.0 ? 0.0 : std::round(std::fabs(x) * radix_power(context.radix, context.precision));
+  // Saturating would encrypt a different number, so a value without a 64-bit fixed-point form is
+  // refused: NaN, the infinities, and every scaled magnitude from 2^64 up.
+  if (!std::isfinite(x) || scaled >= 0x1p64) return std::unexpected(EncodingError{error::Flag<"OutOfRange">{}});
+  BigUint value(static_cast<std::uint64_t>(scaled));
+  if (x < 0.0) mpz_sub(value.get(), p1.get(), value.get());  // -0.0 counts as non-negative
   // from_crt([v, 0]) is congruent to v modulo p1 and to 0 modulo p2, and to_crt reads exactly those
   // residues back, so the engine's round trip is [v mod p1, 0]; it is computed directly.
   mpz_mod(value.get(), value.get(), p1.get());

@@ -28,7 +28,7 @@ struct Wrapped {
 [[nodiscard]] double radix_power(std::uint32_t radix, std::uint64_t p) noexcept;
 
 // The plaintext [v mod p1, 0] at level p with v = round(|x| * radix^p), or p1 - v for x < 0.
-// Logs "float encoding inplace". TUConversion when the CRT round trip fails (it cannot).
+// Logs "float encoding inplace". OutOfRange when x is not finite or v would reach 2^64.
 [[nodiscard]] std::expected<Plaintext, EncodingError> encode(double x, const FloatCodingContext& context);
 
 // The correctly rounded double of the centred residue m[0] mod p1 with lv fraction digits

@@ -175,9 +175,9 @@ Result div_by_scalar(const Parameters& parameters, const Ciphertext& ct, double 
   if (digits > kMaxDivisionDigits) return flag_error<"TUConversion">();
   const std::uint64_t extra_level = 2 * digits;
   const double scaled_reciprocal = (1.0 / std::fabs(scalar)) * encoding::radix_power(10, extra_level);
-  // At 2^64 the conversion would saturate and the quotient would be silently wrong. NaN passes and
-  // converts to 0, as an infinite scalar does.
-  if (scaled_reciprocal >= 0x1p64) return flag_error<"TUConversion">();
+  // At 2^64 the conversion would saturate and the quotient would be silently wrong; a NaN divisor
+  // has no quotient at all. An infinite divisor has the reciprocal 0, and the quotient is 0.
+  if (std::isnan(scaled_reciprocal) || scaled_reciprocal >= 0x1p64) return flag_error<"TUConversion">();
   const BigUint reciprocal = encoding::to_biguint(encoding::Wrapped{scaled_reciprocal});
 
   const auto reciprocal_level = add_levels(level_of(public_keys.e1), extra_level);
@@ -187,7 +187,7 @@ Result div_by_scalar(const Parameters& parameters, const Ciphertext& ct, double 
   reciprocal_ct.lv = *reciprocal_level;
 
   auto quotient = mul_relin(parameters, relin_key, ct, reciprocal_ct);
-  const bool negative = scalar < 0.0;  // false for NaN
+  const bool negative = scalar < 0.0;
   if (!quotient || !negative) return quotient;
   // Multiplying by the encryption of -1 flips the sign; em1 has no level, so the level stays.
   return mul_relin(parameters, relin_key, *quotient, public_keys.em1);

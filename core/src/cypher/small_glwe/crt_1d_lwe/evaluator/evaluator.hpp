@@ -37,8 +37,8 @@ using CrtLweEvaluatorError = std::variant<
                                                                         const RelinKey& relin_key,
                                                                         const Ciphertext& ct1, const Ciphertext& ct2);
 // ct / x as ct times an encrypted reciprocal of |x| carrying 2c extra digits (c = max(precision, 3)),
-// then times em1 when x < 0. DivisionByZero for x = 0; TUConversion when the reciprocal does not fit
-// 64 bits or c >= 10 (where 10^(2c) would wrap).
+// then times em1 when x < 0. DivisionByZero for x = 0; TUConversion for a NaN x, when the reciprocal
+// does not fit 64 bits, or when c >= 10 (where 10^(2c) would wrap). An infinite x gives 0.
 [[nodiscard]] std::expected<Ciphertext, CrtLweEvaluatorError> div_by_scalar(const Parameters& parameters,
                                                                             const Ciphertext& ct, double scalar,
                                                                             const RelinKey& relin_key,

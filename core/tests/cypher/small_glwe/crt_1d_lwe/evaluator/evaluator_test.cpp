@@ -327,7 +327,6 @@ TEST(CrtLweEvaluator, DivisionGivesTheQuotientAtTheSummedLevel) {
       {{1.0, 2}, 1e-13, 2, 1e13, 10, "a reciprocal just below 2^64 after scaling"},
       {{3.0, 1}, kInfinity, 2, 0.0, 9, "an infinite scalar gives 0"},
       {{3.0, 1}, -kInfinity, 2, 0.0, 9, "a negative infinite scalar gives 0"},
-      {{3.0, 1}, std::nan(""), 2, 0.0, 9, "NaN gives 0"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -355,6 +354,7 @@ TEST(CrtLweEvaluator, DivisionRefusesScalarsItCannotRepresent) {
       {2.0, kMaxLevel, "TUConversion", "the largest precision"},
       {1e-14, 2, "TUConversion", "10^6 / 10^-14 saturates"},
       {5e-324, 2, "TUConversion", "the reciprocal of the smallest subnormal is infinite"},
+      {std::nan(""), 2, "TUConversion", "NaN has no quotient"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
