@@ -239,7 +239,7 @@ TEST(SimpleRandomGenerator, EntropySeededGeneratorsAreUnrelated) {
   EXPECT_LT(b, bound);
 }
 
-// Forks; the child draws one value below bound and hands its digits back through a pipe, then
+// Forks; the child draws one value below bound and hands it back through a pipe as decimal text, then
 // ends without running the parent's exit handlers.
 BigUint draw_in_forked_child(const SimpleRandomGenerator& generator, const BigUint& bound) {
   std::array<int, 2> pipe_ends{};
@@ -251,23 +251,20 @@ BigUint draw_in_forked_child(const SimpleRandomGenerator& generator, const BigUi
   if (child == 0) {
     close(pipe_ends[0]);
     const auto value = generator.range(BigUint(0), bound);
-    const std::vector<std::uint32_t> digits = value ? value->to_digits32() : std::vector<std::uint32_t>{};
-    const auto size = static_cast<ssize_t>(digits.size() * sizeof(std::uint32_t));
-    const bool sent = write(pipe_ends[1], digits.data(), static_cast<std::size_t>(size)) == size;
+    const std::string text = value ? value->to_decimal() : std::string();
+    const bool sent = write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     _exit(value && sent ? 0 : 1);
   }
   close(pipe_ends[1]);
-  std::vector<std::uint32_t> digits;
-  std::array<std::uint32_t, 16> chunk{};
+  std::string text;
+  std::array<char, 64> chunk{};
   ssize_t got = 0;
-  while ((got = read(pipe_ends[0], chunk.data(), sizeof chunk)) > 0) {
-    digits.insert(digits.end(), chunk.begin(), chunk.begin() + got / static_cast<ssize_t>(sizeof(std::uint32_t)));
-  }
+  while ((got = read(pipe_ends[0], chunk.data(), chunk.size())) > 0) text.append(chunk.data(), static_cast<std::size_t>(got));
   close(pipe_ends[0]);
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not draw";
-  return BigUint::from_digits32(digits);
+  return BigUint::from_decimal(text).value_or(BigUint());
 }
 
 TEST(SimpleRandomGenerator, AForkedChildNeverContinuesItsParentsStream) {
