@@ -257,7 +257,9 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 template <class Core>
 PyObject* copied(PyObject* self) {
   const ReadBorrow<Core> context(self);
-  const std::vector<std::uint8_t> bytes = api::context_to_bytes(*context);
+  // Bound by reference: a secret context's bytes stay in their wiping buffer until it is released.
+  const auto written = api::context_to_bytes(*context);
+  const std::vector<std::uint8_t>& bytes = written;
   if constexpr (std::is_same_v<Core, api::SecretContext>) {
     return finish<BinaryForm>(api::secret_context_from_bytes(bytes), new_context<Core>);
   } else {
