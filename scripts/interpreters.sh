@@ -36,3 +36,8 @@ EOF
 python_version_of() {
   "$1" -c 'import sys; print("%d.%d" % sys.version_info[:2])'
 }
+
+# The full version ("3.11.7") of an interpreter.
+python_full_version_of() {
+  "$1" -c 'import platform; print(platform.python_version())'
+}

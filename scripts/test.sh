@@ -41,13 +41,13 @@ run_stage "C++ suite" cpp_suite
 
 default_version=$(python_version_of .venv/bin/python)
 run_stage "Python suite on $default_version (default, .venv)" .venv/bin/python -m pytest -q tests
-ran=("$default_version (default)")
+ran=("$(python_full_version_of .venv/bin/python) (default)")
 absent=()
 for version in "${supported_python_versions[@]}"; do
   [ "$version" = "$default_version" ] && continue
   if python=$(find_python "$version"); then
     run_stage "Python suite on $version" python_suite "build/venv-$version" "$python"
-    ran+=("$version")
+    ran+=("$(python_full_version_of "$python")")
   else
     absent+=("$version")
   fi
@@ -65,7 +65,7 @@ fi
 run_stage "wheel" bash scripts/test-wheel.sh
 
 echo "=== Summary"
-echo "Python suite ran on: ${ran[*]}"
-echo "Absent interpreters: ${absent[*]:-none}"
+(IFS=,; echo "Python suite ran on CPython: ${ran[*]}")
+(IFS=,; echo "Supported interpreters absent: ${absent[*]:-none}")
 printf '%s\n' "${stage_times[@]}"
 echo "All tests passed."
