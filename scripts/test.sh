@@ -65,7 +65,10 @@ fi
 run_stage "wheel" bash scripts/test-wheel.sh
 
 echo "=== Summary"
-(IFS=,; echo "Python suite ran on CPython: ${ran[*]}")
-(IFS=,; echo "Supported interpreters absent: ${absent[*]:-none}")
+printf -v ran_list '%s, ' "${ran[@]}"
+printf -v absent_list '%s, ' "${absent[@]}"
+absent_list=${absent_list%, }
+echo "Python suite ran on CPython ${ran_list%, }"
+echo "Supported CPython absent: ${absent_list:-none}"
 printf '%s\n' "${stage_times[@]}"
 echo "All tests passed."
