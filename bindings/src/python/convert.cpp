@@ -17,9 +17,9 @@ namespace {
 // arithmetic, and one allocation on each side.
 //
 // Up to 3.13 (every version that is built and tested) the digits are read and written in place:
-// for a 2048-bit int that costs about a fifth of the public native-bytes API of 3.13. Interpreters
-// after 3.13 may store ints differently, so they take the public API; RAZOZAR_PUBLIC_INT_API forces
-// that path on 3.13 so that it is tested too.
+// for a 2048-bit int that costs several times less than 3.13's public native-bytes API (see
+// scripts/bench-int-conversion.sh). Interpreters after 3.13 may store ints differently, so they take
+// the public API; RAZOZAR_PUBLIC_INT_API forces that path on 3.13 so that it is tested too.
 
 static_assert(std::endian::native == std::endian::little, "limbs and native bytes are read as little-endian");
 static_assert(sizeof(mp_limb_t) == 8 && GMP_NAIL_BITS == 0, "GMP uses full 64-bit limbs");
@@ -27,7 +27,7 @@ constexpr unsigned kLimbBits = 64;
 
 #if PY_VERSION_HEX < 0x030E0000 && !defined(RAZOZAR_PUBLIC_INT_API)
 // Sign and magnitude; the magnitude is sum(digits[i] * 2^(PyLong_SHIFT * i)), each digit in a
-// 32-bit word whose top bits are zero, the most significant digit non-zero.
+// `digit` word whose top bits are zero, the most significant digit non-zero.
 
 #if PY_VERSION_HEX >= 0x030C0000
 // 3.12 and 3.13: lv_tag holds the digit count above _PyLong_NON_SIZE_BITS flag bits, and the sign
