@@ -28,9 +28,13 @@ if [ "$(cat "$venv/.razozar-requirements" 2>/dev/null)" != "$wanted_requirements
 fi
 
 module_stamp=$venv/.razozar-module
-module_sources=(core/src bindings/src CMakeLists.txt core/CMakeLists.txt bindings/CMakeLists.txt pyproject.toml)
-if [ ! -e "$module_stamp" ] || [ "$(cat "$module_stamp")" != "$*" ] ||
-  [ -n "$(find "${module_sources[@]}" -newer "$module_stamp" -print -quit)" ]; then
+# Any change outside the tests, examples, scripts and generated trees may change the module.
+changed_source() {
+  find . -mindepth 1 \( -path ./.git -o -path ./build -o -path ./dist -o -path "./$venv" -o -path ./.venv \
+    -o -path ./tests -o -path ./examples -o -path ./benchmarks -o -path ./scripts -o -name __pycache__ \
+    -o -name '.*_cache' -o -path ./.hypothesis \) -prune -o -newer "$module_stamp" -print -quit
+}
+if [ ! -e "$module_stamp" ] || [ "$(cat "$module_stamp")" != "$*" ] || [ -n "$(changed_source)" ]; then
   "${pip[@]}" install --no-deps --force-reinstall "$@" .
   echo "$*" >"$module_stamp"
 fi
