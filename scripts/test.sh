@@ -1,12 +1,77 @@
 #!/usr/bin/env bash
-# Installs everything, then runs every test: the C++ core's GoogleTest suite and the Python suite.
+# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; on
+# the default interpreter (.venv) the Python suite, the type stubs' check and the examples' tests;
+# the Python suite on every other supported CPython present, each in its own environment under
+# build/ with the module built by a plain `pip install .`; the Python suite with the int conversion
+# of interpreters newer than the tested ones; and the self-contained wheel. At the end it says
+# which interpreters ran and which were absent, and what each stage cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+source scripts/interpreters.sh
 
-build_dir=build/core-tests
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAZOZAR_BUILD_TESTS=ON >/dev/null
-cmake --build "$build_dir" -j 2
-ctest --test-dir "$build_dir" --output-on-failure -j 2
+stage_times=()
+# run_stage NAME COMMAND...: runs one stage and records its wall time.
+run_stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "=== $name"
+  "$@"
+  stage_times+=("$(printf '%5ds  %s' $((SECONDS - start)) "$name")")
+}
 
-python3 -m pytest -q tests
+cpp_suite() {
+  source scripts/build-env.sh
+  # Release, as the module is built, so that the compiler cache serves the core to both.
+  local build_dir=build/core-tests
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOZAR_BUILD_TESTS=ON >/dev/null
+  cmake --build "$build_dir"
+  ctest --test-dir "$build_dir" --output-on-failure -j 2
+}
+
+# python_suite VENV_DIR PYTHON [pip install options for the module]: the Python suite in an
+# environment with only what the suite needs.
+python_suite() {
+  local venv=$1 python=$2
+  shift 2
+  bash scripts/python-venv.sh "$python" "$venv" scripts/requirements-test.txt "$@"
+  "$venv/bin/python" -m pytest -q tests
+}
+
+run_stage "setup" bash scripts/setup.sh
+run_stage "C++ suite" cpp_suite
+
+default_version=$(python_version_of .venv/bin/python)
+run_stage "Python suite on $default_version (default, .venv)" .venv/bin/python -m pytest -q tests
+run_stage "type stubs and examples' types" bash scripts/check_types.sh .venv/bin/python
+run_stage "encrypted column statistics (examples/tests)" .venv/bin/python -m pytest -q examples/tests
+ran=("$(python_full_version_of .venv/bin/python) (default)")
+absent=()
+for version in "${supported_python_versions[@]}"; do
+  [ "$version" = "$default_version" ] && continue
+  if python=$(find_python "$version"); then
+    run_stage "Python suite on $version" python_suite "build/venv-$version" "$python"
+    ran+=("$(python_full_version_of "$python")")
+  else
+    absent+=("$version")
+  fi
+done
+
+# Interpreters newer than the last tested one convert ints through the public API; that path is
+# tested on the last tested one.
+newest=${supported_python_versions[-1]}
+if python=$(find_python "$newest"); then
+  run_stage "Python suite on $newest with the public int API" python_suite "build/venv-$newest-public-int-api" \
+    "$python" --config-settings=cmake.define.RAZOZAR_PUBLIC_INT_API=ON \
+    --config-settings=build-dir="build/$newest-public-int-api"
+fi
+
+run_stage "wheel" bash scripts/test-wheel.sh
+
+echo "=== Summary"
+printf -v ran_list '%s, ' "${ran[@]}"
+printf -v absent_list '%s, ' "${absent[@]}"
+absent_list=${absent_list%, }
+echo "Python suite ran on CPython ${ran_list%, }"
+echo "Supported CPython absent: ${absent_list:-none}"
+printf '%s\n' "${stage_times[@]}"
+echo "All tests passed."
