@@ -5,6 +5,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <expected>
 #include <new>
@@ -47,9 +49,11 @@ using Error = std::variant<ContextCreation, UnsupportedPlaintextType, Encryption
 [[nodiscard]] PyObject* raise_panic(const char* message);
 
 // Runs a method body, turning an internal fault or a failed allocation into PanicException, so
-// that no C++ exception crosses into the interpreter.
+// that no C++ exception crosses into the interpreter. The one unwinding let through is the
+// interpreter ending a daemon thread at exit when it asks for the interpreter lock back: that must
+// reach the thread's start, so neither this frame nor the body's may be noexcept.
 template <class Body>
-[[nodiscard]] PyObject* guarded(Body&& body) noexcept {
+[[nodiscard]] PyObject* guarded(Body&& body) {
   try {
     return body();
   } catch (const talix::InternalFault& fault) {
@@ -58,6 +62,10 @@ template <class Body>
     return raise_panic("out of memory");
   } catch (const std::exception& unexpected) {
     return raise_panic(unexpected.what());
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    return raise_panic("unknown C++ exception");
   }
 }
 
