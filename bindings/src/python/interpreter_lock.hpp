@@ -20,13 +20,19 @@ namespace razozar::python {
 // only work well above that (a few microseconds) is worth running without it.
 enum class Cost { Cheap, Heavy };
 
+namespace detail {
+// The thread state this thread gave up for the work of with_lock_released; nullptr otherwise.
+inline thread_local PyThreadState* released_thread_state = nullptr;
+}  // namespace detail
+
 // Runs work() with the interpreter lock released and returns its result once the lock is held again.
 // A C++ exception thrown by the work is rethrown after the lock is taken back. When the interpreter
-// is exiting, taking the lock back (here or in a log record) ends a daemon thread by unwinding its
+// is exiting, taking the lock back (here or in with_lock_held) ends a daemon thread by unwinding its
 // stack; that unwinding passes through untouched, since the lock is not held then.
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
   PyThreadState* const thread = PyEval_SaveThread();
+  detail::released_thread_state = thread;
   std::optional<std::invoke_result_t<Work&>> result;
   std::exception_ptr failure;
   try {
@@ -36,9 +42,28 @@ template <class Work>
   } catch (...) {
     failure = std::current_exception();
   }
+  detail::released_thread_state = nullptr;
   PyEval_RestoreThread(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
+}
+
+// Runs work() with the interpreter lock held, from code that may run inside the work of
+// with_lock_released (a log record): the lock is then taken back for the call and given up again
+// after it. The thread's own saved state is used rather than PyGILState_Ensure, which reads
+// interpreter state that no longer exists late in the interpreter's exit.
+template <class Work>
+void with_lock_held(Work&& work) {
+  PyThreadState* const released = detail::released_thread_state;
+  if (released == nullptr) {
+    work();
+    return;
+  }
+  detail::released_thread_state = nullptr;
+  PyEval_RestoreThread(released);
+  work();
+  PyEval_SaveThread();
+  detail::released_thread_state = released;
 }
 
 // Runs work() without the interpreter lock when it is Heavy, with it when it is Cheap.

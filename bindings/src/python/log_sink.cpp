@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "python/interpreter_lock.hpp"
 #include "python/ref.hpp"
 
 namespace razozar::python {
@@ -133,15 +134,15 @@ class LoggingSink final : public talix::log::Sink {
   // daemon thread by unwinding its stack: no Python reference is owned by a C++ object across a
   // call that may take the lock, so that unwinding releases none without the lock.
   void write(Level level, std::string_view target, std::string_view message) override {
-    const PyGILState_STATE lock = PyGILState_Ensure();
-    // A pending exception (a record made on a failure path) must outlive the handlers.
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    emit(python_level_object(level), target, message);
-    PyErr_Restore(type, value, traceback);
-    PyGILState_Release(lock);
+    with_lock_held([&] {
+      // A pending exception (a record made on a failure path) must outlive the handlers.
+      PyObject* type = nullptr;
+      PyObject* value = nullptr;
+      PyObject* traceback = nullptr;
+      PyErr_Fetch(&type, &value, &traceback);
+      emit(python_level_object(level), target, message);
+      PyErr_Restore(type, value, traceback);
+    });
   }
 
   // Hooks logging's Manager._clear_cache, which logging calls after every setLevel and
