@@ -266,7 +266,7 @@ class LoggingSink final : public talix::log::Sink {
 
   LoggingModule logging_;
   PyRef original_clear_cache_;
-  std::uint64_t refreshes_started_ = 0;  // guarded by levels_mutex_ for the comparison, by the interpreter lock for the increment
+  std::uint64_t refreshes_started_ = 0;  // guarded by the interpreter lock
   std::mutex levels_mutex_;
   LevelSnapshot levels_;  // guarded by levels_mutex_
   std::unordered_map<std::string, PyRef, StringHash, std::equal_to<>> log_methods_;

@@ -244,6 +244,7 @@ template <class Core>
 PyObject* get_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature<0> kSignature{kClassName<Core>, "get_precision", {}};
   if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+  // set_precision changes the value only while holding the interpreter lock, as this call does.
   return result(PyLong_FromUnsignedLongLong(object_of<Core>(self)->value.parameters.floating_point_precision));
 }
 
