@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "python/interpreter_lock.hpp"
+
 namespace razozar::python {
 namespace {
 
@@ -34,7 +36,7 @@ void BorrowGate::begin_read() {
       // Taking the lock back may end this thread at interpreter exit; nothing is counted yet then.
       PyThreadState* const thread = PyEval_SaveThread();
       wait_until(state_, [](std::uint64_t state) { return writers(state) == 0; });
-      PyEval_RestoreThread(thread);
+      take_lock_back(thread);
       seen = state_.load();
       continue;
     }
@@ -58,7 +60,7 @@ bool BorrowGate::begin_write() {
     wait_until(state_, [](std::uint64_t state) { return readers(state) == 0; });
     // Reads begin only with the lock held and never while a change is pending, so none has begun
     // by the time the lock is back. Taking it back may end this thread at interpreter exit.
-    PyEval_RestoreThread(thread);
+    take_lock_back(thread);
   } catch (...) {
     end_write();
     throw;

@@ -7,14 +7,27 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace razozar::python {
+
+// Takes the interpreter lock back after PyEval_SaveThread. When the interpreter is exiting, this
+// ends a daemon thread by unwinding its stack instead of returning. The address sanitizer follows
+// only C++ throws and would take the cleanups of that unwinding for stack overflows, so in its
+// builds the stack is unpoisoned first, as it does itself before a throw.
+inline void take_lock_back(PyThreadState* thread) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_handle_no_return();
+#endif
+  PyEval_RestoreThread(thread);
+}
 
 // What the core's part of a method costs. Releasing and taking back the lock costs about 0.1 µs, so
 // only work well above that (a few microseconds) is worth running without it.
@@ -26,9 +39,10 @@ inline thread_local PyThreadState* released_thread_state = nullptr;
 }  // namespace detail
 
 // Runs work() with the interpreter lock released and returns its result once the lock is held again.
-// A C++ exception thrown by the work is rethrown after the lock is taken back. When the interpreter
-// is exiting, taking the lock back (here or in with_lock_held) ends a daemon thread by unwinding its
-// stack; that unwinding passes through untouched, since the lock is not held then.
+// A std::exception thrown by the work (the core throws no other kind) is rethrown after the lock is
+// taken back. When the interpreter is exiting, taking the lock back (here or in with_lock_held) ends
+// a daemon thread by unwinding its stack; that unwinding is no std::exception, so it passes through
+// untouched, and the lock is not taken back for it.
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
   PyThreadState* const thread = PyEval_SaveThread();
@@ -37,13 +51,11 @@ template <class Work>
   std::exception_ptr failure;
   try {
     result.emplace(work());
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
+  } catch (const std::exception&) {
     failure = std::current_exception();
   }
   detail::released_thread_state = nullptr;
-  PyEval_RestoreThread(thread);
+  take_lock_back(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }
@@ -60,7 +72,7 @@ void with_lock_held(Work&& work) {
     return;
   }
   detail::released_thread_state = nullptr;
-  PyEval_RestoreThread(released);
+  take_lock_back(released);
   work();
   PyEval_SaveThread();
   detail::released_thread_state = released;

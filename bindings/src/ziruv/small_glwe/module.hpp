@@ -5,8 +5,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <expected>
 #include <new>
@@ -51,7 +49,8 @@ using Error = std::variant<ContextCreation, UnsupportedPlaintextType, Encryption
 // Runs a method body, turning an internal fault or a failed allocation into PanicException, so
 // that no C++ exception crosses into the interpreter. The one unwinding let through is the
 // interpreter ending a daemon thread at exit when it asks for the interpreter lock back: that must
-// reach the thread's start, so neither this frame nor the body's may be noexcept.
+// reach the thread's start, so neither this frame nor the body's may be noexcept, and nothing here
+// catches more than std::exception.
 template <class Body>
 [[nodiscard]] PyObject* guarded(Body&& body) {
   try {
@@ -62,10 +61,6 @@ template <class Body>
     return raise_panic("out of memory");
   } catch (const std::exception& unexpected) {
     return raise_panic(unexpected.what());
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    return raise_panic("unknown C++ exception");
   }
 }
 
