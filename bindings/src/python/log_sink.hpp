@@ -3,6 +3,11 @@
 // logger "talix.api.ziruv", trace records are logged at level 5 and warnings at logging.WARNING.
 // As a library, the module writes nothing by default: the logger "talix" gets a NullHandler and
 // whether a record is wanted is left to the application's logging configuration.
+//
+// Whether a record is wanted is answered from levels read out of `logging` whenever its
+// configuration changes (every setLevel and logging.disable), so no Python code runs in the middle
+// of an operation unless a record is actually wanted. Writing one takes the interpreter lock back
+// when the operation runs without it.
 
 namespace razozar::python {
 

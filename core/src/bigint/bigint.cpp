@@ -38,9 +38,9 @@ BigInt::~BigInt() {
 }
 
 void BigInt::wipe() noexcept {
+  // explicit_bzero is never optimised away, and clears at memset's speed.
   if (value_->_mp_alloc > 0 && value_->_mp_d != nullptr) {
-    volatile mp_limb_t* limbs = value_->_mp_d;
-    for (int i = 0; i < value_->_mp_alloc; ++i) limbs[i] = 0;
+    explicit_bzero(value_->_mp_d, static_cast<std::size_t>(value_->_mp_alloc) * sizeof(mp_limb_t));
   }
   value_->_mp_size = 0;
 }

@@ -47,6 +47,26 @@ TEST(Log, ARemovedSinkReceivesNothingMore) {
   EXPECT_EQ(sink.records[0].message, "first");
 }
 
+TEST(Log, TheMaximumLevelChangesWhileTheSinkStays) {
+  RecordingSink sink;
+  set_max_level(Level::Warning);
+  trace(kTarget, "dropped");
+  warning(kTarget, "kept");
+  set_max_level(Level::Off);
+  warning(kTarget, "dropped too");
+  set_max_level(Level::Trace);
+  trace(kTarget, "kept too");
+  const std::vector<Record> expected = {{Level::Warning, kTarget, "kept"}, {Level::Trace, kTarget, "kept too"}};
+  EXPECT_EQ(sink.records, expected);
+}
+
+TEST(Log, ChangingTheMaximumLevelWithoutASinkEnablesNothing) {
+  install(nullptr, Level::Off);
+  set_max_level(Level::Trace);
+  EXPECT_FALSE(enabled(Level::Trace));
+  EXPECT_FALSE(enabled(Level::Warning));
+}
+
 class RefusingSink final : public Sink {
  public:
   bool enabled(Level, std::string_view target) override { return target != kLogTarget; }

@@ -5,6 +5,7 @@
 #include "cypher/small_glwe/ciphertext_form.hpp"
 #include "python/args.hpp"
 #include "python/convert.hpp"
+#include "python/interpreter_lock.hpp"
 #include "ziruv/small_glwe/module.hpp"
 
 namespace razozar::ziruv::small_glwe {
@@ -14,6 +15,7 @@ namespace sg = talix::cypher::small_glwe;
 using python::match;
 using python::named;
 using python::Signature;
+using python::with_lock_released;
 
 struct CiphertextObject {
   PyObject_HEAD
@@ -41,7 +43,7 @@ PyObject* from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     if (!argv) return nullptr;
     const auto bytes = named("bytes", python::to_bytes((*argv)[0]));
     if (!bytes) return nullptr;
-    return finish<BinaryForm>(sg::ciphertext_from_bytes(*bytes), new_ciphertext);
+    return finish<BinaryForm>(with_lock_released([&] { return sg::ciphertext_from_bytes(*bytes); }), new_ciphertext);
   });
 }
 
@@ -52,7 +54,7 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     if (!argv) return nullptr;
     const auto json = named("json", python::to_utf8((*argv)[0]));
     if (!json) return nullptr;
-    return finish<JsonForm>(sg::ciphertext_from_json(*json), new_ciphertext);
+    return finish<JsonForm>(with_lock_released([&] { return sg::ciphertext_from_json(*json); }), new_ciphertext);
   });
 }
 
@@ -66,7 +68,8 @@ PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "as_bytes", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return result(python::to_int_list(sg::ciphertext_to_bytes(value_of(self))));
+    // A ciphertext never changes after it is made, so it is read without a borrow.
+    return result(python::to_int_list(with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); })));
   });
 }
 
@@ -74,7 +77,7 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "as_json", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return result(python::to_str(sg::ciphertext_to_json(value_of(self))));
+    return result(python::to_str(with_lock_released([&] { return sg::ciphertext_to_json(value_of(self)); })));
   });
 }
 
@@ -88,7 +91,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     static PyObject* reference = nullptr;
     if (reference == nullptr) reference = new_from_bytes_reference(ciphertext_type());
     if (reference == nullptr) return nullptr;
-    return reduce_to_bytes(reference, sg::ciphertext_to_bytes(value_of(self)));
+    return reduce_to_bytes(reference, with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); }));
   });
 }
 

@@ -10,7 +10,9 @@
 #include "api/ziruv/encryption.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/evaluator/evaluator.hpp"
 #include "python/args.hpp"
+#include "python/borrow.hpp"
 #include "python/convert.hpp"
+#include "python/interpreter_lock.hpp"
 #include "ziruv/small_glwe/ciphertext.hpp"
 #include "ziruv/small_glwe/module.hpp"
 
@@ -19,19 +21,21 @@ namespace {
 
 namespace sg = talix::cypher::small_glwe;
 namespace evaluator = talix::cypher::small_glwe::crt_1d_lwe::evaluator;
+using python::Cost;
 using python::match;
 using python::named;
 using python::Signature;
+using python::with_lock_released;
 
 template <class Core>
 struct ContextObject {
   PyObject_HEAD
   Core value;
-  // Calls in progress that read the context. Every method holds the interpreter lock throughout,
-  // but a log record hands control to Python's logging in the middle of an operation, and one of
-  // its handlers could call set_precision on this very object: that write is refused while any
-  // read is in progress. No method runs Python code while it writes, so a read is never refused.
-  std::uint32_t readers;
+  // Calls in progress that read the context, most of them with the interpreter lock released, and
+  // set_precision, the one call that changes it: a change waits for the reads in progress and
+  // applies to the calls that start after it. A log handler running in the middle of an operation
+  // on this very object cannot change it (RuntimeError "Already borrowed"): it would wait for itself.
+  python::BorrowGate borrows;
 };
 
 template <class Core>
@@ -46,8 +50,8 @@ ContextObject<Core>* object_of(PyObject* self) {
 template <class Core>
 class ReadBorrow {
  public:
-  explicit ReadBorrow(PyObject* self) : object_(object_of<Core>(self)) { ++object_->readers; }
-  ~ReadBorrow() { --object_->readers; }
+  explicit ReadBorrow(PyObject* self) : object_(object_of<Core>(self)) { object_->borrows.begin_read(); }
+  ~ReadBorrow() { object_->borrows.end_read(); }
   ReadBorrow(const ReadBorrow&) = delete;
   ReadBorrow& operator=(const ReadBorrow&) = delete;
   const Core& operator*() const { return object_->value; }
@@ -74,13 +78,14 @@ PyObject* new_context(Core&& value) {
   if (self == nullptr) return allocation_failed();
   ContextObject<Core>* const object = object_of<Core>(self);
   std::construct_at(&object->value, std::move(value));
-  object->readers = 0;
+  std::construct_at(&object->borrows);
   return self;
 }
 
 template <class Core>
 void dealloc(PyObject* self) {
   PyTypeObject* const type = Py_TYPE(self);
+  std::destroy_at(&object_of<Core>(self)->borrows);
   std::destroy_at(&object_of<Core>(self)->value);
   type->tp_free(self);
   Py_DECREF(type);
@@ -93,10 +98,11 @@ PyObject* evaluated(std::expected<sg::Ciphertext, evaluator::CrtLweEvaluatorErro
 
 // --- Methods of both classes -------------------------------------------------------------------
 
-// Runs operation(context, c1, c2) for a method with the parameters (c1, c2).
+// Runs operation(context, c1, c2) for a method with the parameters (c1, c2); without the interpreter
+// lock when it is Heavy.
 template <class Core, class Operation>
 PyObject* evaluate_pair(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                        PyObject* kwnames, Operation operation) {
+                        PyObject* kwnames, Cost cost, Operation operation) {
   return guarded([&]() -> PyObject* {
     const Signature<2> signature{kClassName<Core>, method, {"c1", "c2"}};
     const auto argv = match(signature, args, nargs, kwnames);
@@ -106,13 +112,14 @@ PyObject* evaluate_pair(PyObject* self, const char* method, PyObject* const* arg
     const sg::Ciphertext* const c2 = named("c2", ciphertext_of((*argv)[1]));
     if (c2 == nullptr) return nullptr;
     const ReadBorrow<Core> context(self);
-    return evaluated(operation(*context, *c1, *c2));
+    return evaluated(python::run(cost, [&] { return operation(*context, *c1, *c2); }));
   });
 }
 
 template <class Core>
 PyObject* add(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return evaluate_pair<Core>(self, "add", args, nargs, kwnames,
+  // Cheap enough that releasing the interpreter lock would cost more than it frees.
+  return evaluate_pair<Core>(self, "add", args, nargs, kwnames, Cost::Cheap,
                              [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
                                return evaluator::sum(context.parameters, c1, c2);
                              });
@@ -120,7 +127,7 @@ PyObject* add(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
 
 template <class Core>
 PyObject* sub(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return evaluate_pair<Core>(self, "sub", args, nargs, kwnames,
+  return evaluate_pair<Core>(self, "sub", args, nargs, kwnames, Cost::Cheap,
                              [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
                                return evaluator::sub(context.parameters, c1, c2);
                              });
@@ -128,7 +135,7 @@ PyObject* sub(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
 
 template <class Core>
 PyObject* mul(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return evaluate_pair<Core>(self, "mul", args, nargs, kwnames,
+  return evaluate_pair<Core>(self, "mul", args, nargs, kwnames, Cost::Heavy,
                              [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
                                return evaluator::mul_relin(context.parameters, context.relin_key, c1, c2);
                              });
@@ -146,8 +153,9 @@ PyObject* div_by_scalar(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     if (!scalar) return nullptr;
     const ReadBorrow<Core> context(self);
     // The public keys used are the context's public_keys record, never its encryption key.
-    return evaluated(
-        evaluator::div_by_scalar(context->parameters, *c1, *scalar, context->relin_key, context->public_keys));
+    return evaluated(with_lock_released([&] {
+      return evaluator::div_by_scalar(context->parameters, *c1, *scalar, context->relin_key, context->public_keys);
+    }));
   });
 }
 
@@ -159,11 +167,14 @@ PyObject* from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     if (!argv) return nullptr;
     const auto bytes = named("bytes", python::to_bytes((*argv)[0]));
     if (!bytes) return nullptr;
-    if constexpr (std::is_same_v<Core, api::SecretContext>) {
-      return finish<BinaryForm>(api::secret_context_from_bytes(*bytes), new_context<Core>);
-    } else {
-      return finish<BinaryForm>(api::public_context_from_bytes(*bytes), new_context<Core>);
-    }
+    return finish<BinaryForm>(with_lock_released([&] {
+                                if constexpr (std::is_same_v<Core, api::SecretContext>) {
+                                  return api::secret_context_from_bytes(*bytes);
+                                } else {
+                                  return api::public_context_from_bytes(*bytes);
+                                }
+                              }),
+                              new_context<Core>);
   });
 }
 
@@ -175,11 +186,14 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     if (!argv) return nullptr;
     const auto json = named("json", python::to_utf8((*argv)[0]));
     if (!json) return nullptr;
-    if constexpr (std::is_same_v<Core, api::SecretContext>) {
-      return finish<JsonForm>(api::secret_context_from_json(*json), new_context<Core>);
-    } else {
-      return finish<JsonForm>(api::public_context_from_json(*json), new_context<Core>);
-    }
+    return finish<JsonForm>(with_lock_released([&] {
+                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
+                                return api::secret_context_from_json(*json);
+                              } else {
+                                return api::public_context_from_json(*json);
+                              }
+                            }),
+                            new_context<Core>);
   });
 }
 
@@ -190,10 +204,11 @@ PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
     static constexpr Signature<0> kSignature{kClassName<Core>, "as_bytes", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     const ReadBorrow<Core> context(self);
+    const auto bytes = with_lock_released([&] { return api::context_to_bytes(*context); });
     if constexpr (std::is_same_v<Core, api::SecretContext>) {
-      return result(python::to_int_list(api::context_to_bytes(*context)));
+      return result(python::to_int_list(bytes));
     } else {
-      return result(python::to_bytes_object(api::context_to_bytes(*context)));
+      return result(python::to_bytes_object(bytes));
     }
   });
 }
@@ -205,7 +220,7 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     const ReadBorrow<Core> context(self);
     // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
-    const auto json = api::context_to_json(*context);
+    const auto json = with_lock_released([&] { return api::context_to_json(*context); });
     return result(python::to_str(static_cast<const std::string&>(json)));
   });
 }
@@ -219,11 +234,12 @@ PyObject* set_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
   const auto precision = named("precision", python::to_u64((*argv)[0]));
   if (!precision) return nullptr;
   ContextObject<Core>* const object = object_of<Core>(self);
-  if (object->readers != 0) {
+  if (!object->borrows.begin_write()) {
     PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
     return nullptr;
   }
   object->value.parameters.floating_point_precision = *precision;
+  object->borrows.end_write();
   Py_RETURN_NONE;
 }
 
@@ -231,6 +247,7 @@ template <class Core>
 PyObject* get_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature<0> kSignature{kClassName<Core>, "get_precision", {}};
   if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+  // set_precision changes the value only while holding the interpreter lock, as this call does.
   return result(PyLong_FromUnsignedLongLong(object_of<Core>(self)->value.parameters.floating_point_precision));
 }
 
@@ -247,7 +264,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (reference == nullptr) reference = new_from_bytes_reference(type_of<Core>());
     if (reference == nullptr) return nullptr;
     const ReadBorrow<Core> context(self);
-    return reduce_to_bytes(reference, api::context_to_bytes(*context));
+    return reduce_to_bytes(reference, with_lock_released([&] { return api::context_to_bytes(*context); }));
   });
 }
 
@@ -257,14 +274,18 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 template <class Core>
 PyObject* copied(PyObject* self) {
   const ReadBorrow<Core> context(self);
-  // Bound by reference: a secret context's bytes stay in their wiping buffer until it is released.
-  const auto written = api::context_to_bytes(*context);
-  const std::vector<std::uint8_t>& bytes = written;
-  if constexpr (std::is_same_v<Core, api::SecretContext>) {
-    return finish<BinaryForm>(api::secret_context_from_bytes(bytes), new_context<Core>);
-  } else {
-    return finish<BinaryForm>(api::public_context_from_bytes(bytes), new_context<Core>);
-  }
+  return finish<BinaryForm>(with_lock_released([&] {
+                              // Bound by reference: a secret context's bytes stay in their wiping
+                              // buffer until it is released.
+                              const auto written = api::context_to_bytes(*context);
+                              const std::vector<std::uint8_t>& bytes = written;
+                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
+                                return api::secret_context_from_bytes(bytes);
+                              } else {
+                                return api::public_context_from_bytes(bytes);
+                              }
+                            }),
+                            new_context<Core>);
 }
 
 // A context holds no Python objects, so a shallow copy is as deep as a deep one.
@@ -315,7 +336,8 @@ PyObject* new_secret_context(PyTypeObject*, PyObject* args, PyObject* kwargs) {
     const auto bits = named("security_bits", python::to_u64((*argv)[0]));
     if (!bits) return nullptr;
     if (*bits != 128) return raise(UnsupportedSecurityLevel{});
-    return finish<ContextCreation>(api::new_with_bits(api::SecurityLevel::Bits128), new_context<Secret>);
+    return finish<ContextCreation>(with_lock_released([] { return api::new_with_bits(api::SecurityLevel::Bits128); }),
+                                   new_context<Secret>);
   });
 }
 
@@ -329,12 +351,13 @@ PyObject* encrypt(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
     // conversion is tried. The conversions' own exceptions are not the caller's concern.
     if (auto integer = python::to_bigint(plaintext)) {
       const ReadBorrow<Secret> context(self);
-      return finish<Encryption>(api::encrypt(*context, std::move(*integer)), new_ciphertext);
+      return finish<Encryption>(with_lock_released([&] { return api::encrypt(*context, std::move(*integer)); }),
+                                new_ciphertext);
     }
     PyErr_Clear();
     if (const auto x = python::to_double(plaintext)) {
       const ReadBorrow<Secret> context(self);
-      return finish<Encryption>(api::encrypt(*context, *x), new_ciphertext);
+      return finish<Encryption>(with_lock_released([&] { return api::encrypt(*context, *x); }), new_ciphertext);
     }
     PyErr_Clear();
     return raise(UnsupportedPlaintextType{});
@@ -359,8 +382,9 @@ PyObject* with_ciphertext(PyObject* self, const char* method, PyObject* const* a
 PyObject* decrypt_float(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return with_ciphertext(self, "decrypt_float", args, nargs, kwnames,
                          [](const Secret& context, const sg::Ciphertext& ciphertext) {
-                           return finish<Decryption>(api::decrypt_double(context, ciphertext),
-                                                     [](double x) { return result(PyFloat_FromDouble(x)); });
+                           return finish<Decryption>(
+                               with_lock_released([&] { return api::decrypt_double(context, ciphertext); }),
+                               [](double x) { return result(PyFloat_FromDouble(x)); });
                          });
 }
 
@@ -368,7 +392,7 @@ PyObject* decrypt_int(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
   return with_ciphertext(self, "decrypt_int", args, nargs, kwnames,
                          [](const Secret& context, const sg::Ciphertext& ciphertext) {
                            return finish<Decryption>(
-                               api::decrypt_bigint(context, ciphertext),
+                               with_lock_released([&] { return api::decrypt_bigint(context, ciphertext); }),
                                [](const talix::BigInt& value) { return result(python::from_bigint(value)); });
                          });
 }
@@ -386,9 +410,12 @@ PyObject* as_public(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
     static constexpr Signature<0> kSignature{"SecretContext", "as_public", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
     const ReadBorrow<Secret> context(self);
-    auto copy = api::try_clone(*context);
-    if (!copy) return raise(ContextCreation{std::move(copy.error())});
-    return finish<ContextCreation>(api::to_public(std::move(*copy)), new_context<Public>);
+    return finish<ContextCreation>(with_lock_released([&]() -> std::expected<Public, api::ContextCreationError> {
+                                     auto copy = api::try_clone(*context);
+                                     if (!copy) return std::unexpected(std::move(copy.error()));
+                                     return api::to_public(std::move(*copy));
+                                   }),
+                                   new_context<Public>);
   });
 }
 

@@ -47,9 +47,12 @@ using Error = std::variant<ContextCreation, UnsupportedPlaintextType, Encryption
 [[nodiscard]] PyObject* raise_panic(const char* message);
 
 // Runs a method body, turning an internal fault or a failed allocation into PanicException, so
-// that no C++ exception crosses into the interpreter.
+// that no C++ exception crosses into the interpreter. The one unwinding let through is the
+// interpreter ending a daemon thread at exit when it asks for the interpreter lock back: that must
+// reach the thread's start, so neither this frame nor the body's may be noexcept, and nothing here
+// catches more than std::exception.
 template <class Body>
-[[nodiscard]] PyObject* guarded(Body&& body) noexcept {
+[[nodiscard]] PyObject* guarded(Body&& body) {
   try {
     return body();
   } catch (const talix::InternalFault& fault) {

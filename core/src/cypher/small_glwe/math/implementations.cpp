@@ -44,7 +44,10 @@ void mod_add_into(BigUint& out, const BigUint& a, const BigUint& b, const BigUin
   require_non_zero(m);
   write_avoiding_modulus(out, m, [&](BigUint& result) {
     mpz_add(result.get(), a.get(), b.get());
-    mpz_mod(result.get(), result.get(), m.get());
+    // Reduced operands give a sum below 2m: one subtraction reduces it, far cheaper than a division.
+    if (mpz_cmp(result.get(), m.get()) < 0) return;
+    mpz_sub(result.get(), result.get(), m.get());
+    if (mpz_cmp(result.get(), m.get()) >= 0) mpz_mod(result.get(), result.get(), m.get());
   });
 }
 
@@ -63,6 +66,9 @@ void sub_modulus_into(BigUint& out, const BigUint& a, const BigUint& b, const Bi
       mpz_add(result.get(), result.get(), m.get());
       // Still negative only when b > m, where reducing b modulo m first gives the floor remainder.
       if (mpz_sgn(result.get()) >= 0) return;
+    } else if (mpz_cmp(result.get(), m.get()) < 0) {
+      // a - b with a reduced is already below m: no division needed.
+      return;
     }
     mpz_mod(result.get(), result.get(), m.get());
   });

@@ -52,6 +52,18 @@ BigUint reduced_power_of_ten(const Parameters& parameters, std::uint64_t digits)
   return power;
 }
 
+// A copy of ct whose integers have room for one limb more than q, so that adding a reduced residue
+// in place never has to grow (and so copy) them a second time.
+Ciphertext copy_with_room(const Ciphertext& ct, const BigUint& q) {
+  Ciphertext copy{ct.dg, {}, ct.lv};
+  const auto room = static_cast<mp_bitcnt_t>(mpz_size(q.get()) + 1) * GMP_NUMB_BITS;
+  for (std::size_t i = 0; i < copy.bm.size(); ++i) {
+    mpz_realloc2(copy.bm[i].get(), std::max<mp_bitcnt_t>(room, (mpz_size(ct.bm[i].get()) + 1) * GMP_NUMB_BITS));
+    mpz_set(copy.bm[i].get(), ct.bm[i].get());
+  }
+  return copy;
+}
+
 // The one step sum and sub share: both operands at the larger level (the lower one multiplied by
 // ten^difference), then `combine` applied in operand order. Equal levels (an absent level counts as
 // 0) leave ct1's level as it was, absent or present.
@@ -63,7 +75,7 @@ Result combine_aligned(const Parameters& parameters, const Ciphertext& ct1, cons
   const std::uint64_t level2 = level_of(ct2);
 
   if (level1 == level2) {
-    Ciphertext result = ct1;
+    Ciphertext result = copy_with_room(ct1, q);
     if (auto done = combine(result, ct2, q); !done) return arithmetic_error(done.error());
     return result;
   }
@@ -74,7 +86,7 @@ Result combine_aligned(const Parameters& parameters, const Ciphertext& ct1, cons
     return result;
   }
   const Ciphertext scaled = ct2.scale(reduced_power_of_ten(parameters, level1 - level2), q, *parameters.allocator);
-  Ciphertext result = ct1;
+  Ciphertext result = copy_with_room(ct1, q);
   if (auto done = combine(result, scaled, q); !done) return arithmetic_error(done.error());
   result.lv = level1;
   return result;

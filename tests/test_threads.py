@@ -1,0 +1,217 @@
+"""Threads sharing contexts and ciphertexts: results are those of a serial run, set_precision
+racing an operation waits or applies to later calls and is never refused, and a daemon thread
+inside an operation does not bring the interpreter down when it exits."""
+
+import logging
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+from fractions import Fraction
+
+import pytest
+
+import razozar
+
+bindings = razozar.small_glwe_bindings
+
+THREADS = 4
+ROUNDS = 3
+
+
+def workload(secret, public, ciphertexts, i):
+    """One task: every operation that runs without the interpreter lock, on shared objects, with
+    the results decrypted. The same task gives the same answers whatever runs beside it."""
+    a, b = ciphertexts[i % len(ciphertexts)], ciphertexts[(3 * i + 1) % len(ciphertexts)]
+    product = public.mul(a, b)
+    read_back = bindings.Ciphertext.from_json(product.as_json())
+    from_bytes = bindings.Ciphertext.from_bytes(bytes(secret.add(a, b).as_bytes()))
+    quotient = secret.div_by_scalar(secret.encrypt(float(i)), 4.0)
+    copy = bindings.PublicContext.from_bytes(public.as_bytes())
+    return (
+        secret.decrypt_int(read_back),
+        secret.decrypt_int(from_bytes),
+        secret.decrypt_int(public.sub(a, b)),
+        secret.decrypt_float(quotient),
+        secret.decrypt_int(secret.encrypt(-i * 10**600)),
+        secret.decrypt_int(copy.mul(secret.encrypt(i), b)),
+        secret.as_public().get_precision(),
+    )
+
+
+def expected(values, i):
+    a, b = values[i % len(values)], values[(3 * i + 1) % len(values)]
+    return (a * b, a + b, a - b, i / 4.0, -i * 10**600, i * b, 2)
+
+
+def test_threads_sharing_a_context_compute_the_serial_results(secret, public):
+    values = [7, -3, 2**1000, -(2**900) + 5, 0, 123456789]
+    ciphertexts = [secret.encrypt(v) for v in values]
+    tasks = range(THREADS * ROUNDS * 2)
+    start = threading.Barrier(THREADS)
+
+    def task(i):
+        if i < THREADS:
+            start.wait()  # the first round starts together
+        return workload(secret, public, ciphertexts, i)
+
+    with ThreadPoolExecutor(max_workers=THREADS) as pool:
+        results = list(pool.map(task, tasks))
+    assert results == [expected(values, i) for i in tasks]
+
+
+def test_contexts_made_and_read_in_threads_work(secret):
+    text = secret.as_json()
+
+    def task(i):
+        made = bindings.SecretContext(128) if i % 2 else bindings.SecretContext.from_json(text)
+        return made.decrypt_int(made.mul(made.encrypt(i), made.encrypt(i + 1)))
+
+    with ThreadPoolExecutor(max_workers=THREADS) as pool:
+        assert list(pool.map(task, range(2 * THREADS))) == [i * (i + 1) for i in range(2 * THREADS)]
+
+
+def test_set_precision_racing_encryption_applies_to_whole_calls(fresh_secret):
+    """Every float encryption runs entirely at one precision or the other: it decrypts to 1/3
+    rounded to 2 or to 5 digits, never to a mixture; and no set_precision is refused."""
+    done = threading.Event()
+    levels = []
+
+    def encrypt_thirds():
+        while not done.is_set():
+            levels.append(fresh_secret.decrypt_float(fresh_secret.encrypt(1 / 3)))
+
+    worker = threading.Thread(target=encrypt_thirds)
+    worker.start()
+    try:
+        for k in range(1000):
+            fresh_secret.set_precision(5 if k % 2 else 2)
+    finally:
+        done.set()
+        worker.join()
+    assert levels
+    assert set(levels) <= {0.33, 0.33333}
+    assert fresh_secret.get_precision() == 5
+
+
+class CountingHandler(logging.Handler):
+    def __init__(self):
+        super().__init__(level=5)
+        self.count = 0
+
+    def emit(self, record):
+        self.count += 1
+
+
+@pytest.fixture
+def trace_logging():
+    """Trace records of every module wanted, and counted, for the duration of a test."""
+    logger = logging.getLogger("talix")
+    handler = CountingHandler()
+    old_level = logger.level
+    logger.addHandler(handler)
+    logger.setLevel(5)
+    yield handler
+    logger.setLevel(old_level)
+    logger.removeHandler(handler)
+
+
+@pytest.mark.parametrize("logged", [False, True], ids=["logging off", "trace records wanted"])
+def test_set_precision_is_never_refused_for_overlapping_a_decryption(fresh_secret, logged, request):
+    handler = request.getfixturevalue("trace_logging") if logged else None
+    ciphertext = fresh_secret.encrypt(42)
+    done = threading.Event()
+    decrypted = []
+
+    def decrypt_in_a_loop():
+        while not done.is_set():
+            decrypted.append(fresh_secret.decrypt_int(ciphertext))
+
+    worker = threading.Thread(target=decrypt_in_a_loop)
+    worker.start()
+    refused = []
+    try:
+        for k in range(2000):
+            try:
+                fresh_secret.set_precision(k)
+            except RuntimeError as error:
+                refused.append(str(error))
+    finally:
+        done.set()
+        worker.join()
+    assert refused == []
+    assert decrypted and set(decrypted) == {42}
+    assert fresh_secret.get_precision() == 1999
+    if handler is not None:
+        assert handler.count > 0
+
+
+def test_a_log_handler_may_read_the_context_it_was_called_from(fresh_secret, trace_logging):
+    """Re-entering the context from a handler of a record made without the interpreter lock: a
+    read goes ahead although another thread's change is pending, a change is refused, and the
+    pending change applies once the operation is over."""
+    entered = []
+    inner = []
+    refused = []
+    ciphertext = fresh_secret.encrypt(5)
+    changer = threading.Thread(target=fresh_secret.set_precision, args=(7,))
+
+    class Reentrant(logging.Handler):
+        def emit(self, record):
+            if record.getMessage() != "decrypting" or entered:
+                return
+            entered.append(record.threadName)
+            changer.start()
+            time.sleep(0.05)  # the change is now waiting for this operation to end
+            inner.append(fresh_secret.decrypt_int(ciphertext))
+            try:
+                fresh_secret.set_precision(9)
+            except RuntimeError as error:
+                refused.append(str(error))
+
+    handler = Reentrant(level=5)
+    logging.getLogger("talix").addHandler(handler)
+    try:
+        assert fresh_secret.decrypt_int(ciphertext) == 5
+    finally:
+        logging.getLogger("talix").removeHandler(handler)
+        changer.join()
+    assert entered == [threading.current_thread().name]
+    assert inner == [5]
+    assert refused == ["Already borrowed"]
+    assert fresh_secret.get_precision() == 7
+
+
+EXIT_SCRIPT = """
+import logging, sys, threading, time
+import razozar
+logging.getLogger("talix").addHandler(logging.StreamHandler(sys.stdout))
+logging.getLogger("talix").setLevel(5 if sys.argv[1] == "trace" else logging.WARNING)
+secret = razozar.small_glwe_bindings.SecretContext(128)
+ciphertext = secret.encrypt(2**2000)
+started = threading.Event()
+
+def work(operation):
+    started.set()
+    while True:
+        operation(ciphertext)
+
+for operation in (secret.decrypt_int, secret.partial_decrypt, secret.decrypt_float):
+    threading.Thread(target=work, args=(operation,), daemon=True).start()
+started.wait()
+time.sleep(0.05)
+"""
+
+
+@pytest.mark.parametrize("level", ["trace", "warning"])
+def test_interpreter_exits_cleanly_with_daemon_threads_inside_operations(level):
+    def run(_):
+        completed = subprocess.run(
+            [sys.executable, "-c", EXIT_SCRIPT, level], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120
+        )
+        return completed.returncode, completed.stderr.decode(errors="replace")[-2000:]
+
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        outcomes = list(pool.map(run, range(20)))
+    assert outcomes == [(0, "")] * 20
