@@ -100,25 +100,36 @@ void decrypt(const ziruv::SecretContext& decryptor, const std::expected<sg::Ciph
   (void)ziruv::decrypt_double(decryptor, *result);
 }
 
-// Each operand decrypted and divided, and each with itself and with the next one added,
-// subtracted and multiplied, every result decrypted by decryptor.
+using Pair = std::pair<const sg::Ciphertext*, const sg::Ciphertext*>;
+
+// Each operand decrypted and divided, and each pair added, subtracted and multiplied (in that
+// order of operands), every result decrypted by decryptor.
 template <class Context>
 void operate(const Context& context, const std::vector<const sg::Ciphertext*>& operands,
-             const ziruv::SecretContext& decryptor) {
+             const std::vector<Pair>& pairs, const ziruv::SecretContext& decryptor) {
   const lwe::Parameters& parameters = context.parameters;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    const sg::Ciphertext& a = *operands[i];
-    (void)ziruv::decrypt_bigint(decryptor, a);
-    (void)ziruv::decrypt_double(decryptor, a);
+  for (const sg::Ciphertext* a : operands) {
+    (void)ziruv::decrypt_bigint(decryptor, *a);
+    (void)ziruv::decrypt_double(decryptor, *a);
     for (const double divisor : kDivisors) {
-      decrypt(decryptor, evaluator::div_by_scalar(parameters, a, divisor, context.relin_key, context.public_keys));
-    }
-    for (const sg::Ciphertext* b : {operands[i], operands[(i + 1) % operands.size()]}) {
-      decrypt(decryptor, evaluator::sum(parameters, a, *b));
-      decrypt(decryptor, evaluator::sub(parameters, a, *b));
-      decrypt(decryptor, evaluator::mul_relin(parameters, context.relin_key, a, *b));
+      decrypt(decryptor, evaluator::div_by_scalar(parameters, *a, divisor, context.relin_key, context.public_keys));
     }
   }
+  for (const auto& [a, b] : pairs) {
+    decrypt(decryptor, evaluator::sum(parameters, *a, *b));
+    decrypt(decryptor, evaluator::sub(parameters, *a, *b));
+    decrypt(decryptor, evaluator::mul_relin(parameters, context.relin_key, *a, *b));
+  }
+}
+
+// Every operand with itself and with the next one (the last with the first).
+std::vector<Pair> neighbours(const std::vector<const sg::Ciphertext*>& operands) {
+  std::vector<Pair> pairs;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    pairs.emplace_back(operands[i], operands[i]);
+    pairs.emplace_back(operands[i], operands[(i + 1) % operands.size()]);
+  }
+  return pairs;
 }
 
 // The operands for a context: its own public encryptions and the genuine ciphertexts.
@@ -137,9 +148,13 @@ void exercise(const sg::Ciphertext& ct) {
   if (const auto zero = evaluator::sub(secret.parameters, ct, ct)) {
     if (const auto value = ziruv::decrypt_bigint(secret, *zero)) expect(*value == 0, "ct - ct is not 0");
   }
-  std::vector<const sg::Ciphertext*> operands{&ct};
-  for (const sg::Ciphertext& own : genuine().ciphertexts) operands.push_back(&own);
-  operate(secret, operands, secret);
+  // The genuine operands were tried once and for all: only the pairs with ct are new.
+  std::vector<Pair> pairs{{&ct, &ct}};
+  for (const sg::Ciphertext& own : genuine().ciphertexts) {
+    pairs.emplace_back(&ct, &own);
+    pairs.emplace_back(&own, &ct);
+  }
+  operate(secret, {&ct}, pairs, secret);
   (void)ziruv::partial_decrypt(secret, ct);
 }
 
@@ -148,7 +163,7 @@ void exercise(const ziruv::PublicContext& context) {
   std::vector<const sg::Ciphertext*> operands = operands_for(context.public_keys);
   operands.push_back(&context.encryption_key.e1);
   operands.push_back(&context.encryption_key.em1);
-  operate(context, operands, genuine().secret);
+  operate(context, operands, neighbours(operands), genuine().secret);
 }
 
 void exercise(const ziruv::SecretContext& context) {
@@ -160,7 +175,7 @@ void exercise(const ziruv::SecretContext& context) {
   }
   std::vector<const sg::Ciphertext*> operands = operands_for(context.public_keys);
   for (const sg::Ciphertext& ct : encrypted) operands.push_back(&ct);
-  operate(context, operands, context);
+  operate(context, operands, neighbours(operands), context);
   if (auto clone = ziruv::try_clone(context)) {
     if (const auto public_context = ziruv::to_public(std::move(*clone))) {
       round_trip(*public_context, ziruv::public_context_from_json, ziruv::public_context_from_bytes);
