@@ -60,7 +60,8 @@ common=(-timeout=20 -rss_limit_mb=1024 -malloc_limit_mb=256 -print_final_stats=1
 fuzz_one() {
   local target=$1 max_len=$2 runs=$3
   local binary=$build_dir/fuzz/${target}_fuzzer log=$logs/$target.log
-  local corpus=$work/corpus/$target limit
+  local corpus=$work/corpus/$target limit dictionary=()
+  if [[ $target == *_json ]]; then dictionary=(-dict=fuzz/json.dict); fi
   if [[ $mode == long ]]; then
     limit=(-max_total_time="$long_seconds")
   else
@@ -74,8 +75,8 @@ fuzz_one() {
     "$binary" "${common[@]}" "${regressions[@]}" >"$log" 2>&1 || status=$?
   fi
   if ((status == 0)); then
-    "$binary" "${common[@]}" "${limit[@]}" -max_len="$max_len" -artifact_prefix="$crashes/$target-" \
-      "$corpus" "$seeds/$target" >>"$log" 2>&1 || status=$?
+    "$binary" "${common[@]}" "${limit[@]}" "${dictionary[@]}" -max_len="$max_len" \
+      -artifact_prefix="$crashes/$target-" "$corpus" "$seeds/$target" >>"$log" 2>&1 || status=$?
   fi
   echo "$status" >"$logs/$target.status"
 }
