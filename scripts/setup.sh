@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 python=${1:-python3}
 
-debian_packages=(g++ cmake ninja-build pkg-config ccache libgmp-dev libsimdjson-dev libgtest-dev)
+# clang-19 and its runtime (libFuzzer) build the fuzz targets of scripts/fuzz.sh.
+debian_packages=(g++ cmake ninja-build pkg-config ccache libgmp-dev libsimdjson-dev libgtest-dev clang-19 libclang-rt-19-dev)
 # Debian splits venv and the headers out of its own interpreters.
 if ! "$python" -c 'import ensurepip, venv' 2>/dev/null ||
   ! "$python" -c 'import os, sys, sysconfig; sys.exit(not os.path.exists(sysconfig.get_paths()["include"] + "/Python.h"))'; then

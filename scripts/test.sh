@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; on
+# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; the fuzz targets of
+# the readers for a bounded number of runs; on
 # the default interpreter (.venv) the Python suite, the type stubs' check and the examples' tests;
 # the Python suite on every other supported CPython present, each in its own environment under
 # build/ with the module built by a plain `pip install .`; the Python suite with the int conversion
@@ -39,6 +40,7 @@ python_suite() {
 
 run_stage "setup" bash scripts/setup.sh
 run_stage "C++ suite" cpp_suite
+run_stage "fuzz targets, bounded runs" bash scripts/fuzz.sh
 
 default_version=$(python_version_of .venv/bin/python)
 run_stage "Python suite on $default_version (default, .venv)" .venv/bin/python -m pytest -q tests

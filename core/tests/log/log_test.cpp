@@ -50,13 +50,13 @@ TEST(Log, ARemovedSinkReceivesNothingMore) {
 TEST(Log, TheMaximumLevelChangesWhileTheSinkStays) {
   RecordingSink sink;
   set_max_level(Level::Warning);
-  trace(kTarget, "dropped");
-  warning(kTarget, "kept");
+  trace(kLogTarget, "dropped");
+  warning(kLogTarget, "kept");
   set_max_level(Level::Off);
-  warning(kTarget, "dropped too");
+  warning(kLogTarget, "dropped too");
   set_max_level(Level::Trace);
-  trace(kTarget, "kept too");
-  const std::vector<Record> expected = {{Level::Warning, kTarget, "kept"}, {Level::Trace, kTarget, "kept too"}};
+  trace(kLogTarget, "kept too");
+  const std::vector<Record> expected = {{Level::Warning, kLogTarget, "kept"}, {Level::Trace, kLogTarget, "kept too"}};
   EXPECT_EQ(sink.records, expected);
 }
 
