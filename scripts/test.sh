@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; the fuzz targets of
-# the readers for a bounded number of runs; on
-# the default interpreter (.venv) the Python suite, the type stubs' check and the examples' tests;
-# the Python suite on every other supported CPython present, each in its own environment under
-# build/ with the module built by a plain `pip install .`; the Python suite with the int conversion
-# of interpreters newer than the tested ones; and the self-contained wheel. At the end it says
-# which interpreters ran and which were absent, and what each stage cost.
+# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; the
+# readers' fuzz targets for a bounded number of runs; on the default interpreter (.venv) the Python
+# suite, the type stubs' check and the examples' tests; the Python suite on every other supported
+# CPython present, each in its own environment under build/ with the module built by a plain
+# `pip install .`; the Python suite with the int conversion of interpreters newer than the tested
+# ones; and the self-contained wheel. At the end it says which interpreters ran and which were
+# absent, and what each stage cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/interpreters.sh
