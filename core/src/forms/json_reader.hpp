@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/form_error.hpp"
 
@@ -40,7 +41,8 @@ struct StructShape {
 
 class JsonReader {
  public:
-  // text is the document as given; parsed is the padded copy that document iterates over.
+  // text is the document as given; parsed is the padded copy that document iterates over, followed
+  // by simdjson's zeroed padding.
   JsonReader(simdjson::ondemand::document& document, std::string_view text, const char* parsed) noexcept
       : document_(document), text_(text), parsed_(parsed) {}
   // Wipes the digit scratch: it may have held a secret key's digits.
@@ -65,6 +67,10 @@ class JsonReader {
   // "invalid type" texts naming expected ("u64", "u32").
   [[nodiscard]] bool u64(JsonValue& value, std::uint64_t& out, std::string_view expected = "u64",
                          std::uint64_t max = UINT64_MAX);
+  // The elements of an array value, each an unsigned 32-bit integer, into out (cleared first). The
+  // same values and, for a malformed array, the same error at the same position as u64(element,
+  // "u32", UINT32_MAX) on each element. value must be an array (its kind already read).
+  [[nodiscard]] bool u32_array(JsonValue& value, std::vector<std::uint32_t>& out);
   // null as absent, otherwise an unsigned 64-bit integer.
   [[nodiscard]] bool optional_u64(JsonValue& value, std::optional<std::uint64_t>& out);
   // Whether value is null; a null is consumed, anything else is left for the caller.

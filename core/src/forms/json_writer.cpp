@@ -60,15 +60,31 @@ void JsonWriter::null() {
 }
 
 void JsonWriter::biguint(const BigUint& value) {
-  begin_array();
+  separate();
   const auto limbs = value.limbs();
-  for (std::size_t i = 0; i < limbs.size(); ++i) {
-    u64(static_cast<std::uint32_t>(limbs[i]));
-    const auto high = static_cast<std::uint32_t>(limbs[i] >> 32);
-    // The top limb's high half is omitted when zero, which keeps the digit list minimal.
-    if (high != 0 || i + 1 < limbs.size()) u64(high);
-  }
-  end_array();
+  // Written straight into the string's storage: per digit at most ten characters and a comma.
+  const std::size_t start = out_.size();
+  out_.resize_and_overwrite(start + max_biguint_length(value), [&](char* text, std::size_t) {
+    char* end = text + start;
+    *end++ = '[';
+    for (std::size_t i = 0; i < limbs.size(); ++i) {
+      if (i > 0) *end++ = ',';
+      end = std::to_chars(end, end + kMaxDigitLength, static_cast<std::uint32_t>(limbs[i])).ptr;
+      const auto high = static_cast<std::uint32_t>(limbs[i] >> 32);
+      // The top limb's high half is omitted when zero, which keeps the digit list minimal.
+      if (high != 0 || i + 1 < limbs.size()) {
+        *end++ = ',';
+        end = std::to_chars(end, end + kMaxDigitLength, high).ptr;
+      }
+    }
+    *end++ = ']';
+    return static_cast<std::size_t>(end - text);
+  });
+  first_in_container_ = false;
+}
+
+std::size_t JsonWriter::max_biguint_length(const BigUint& value) noexcept {
+  return 2 + 2 * value.limbs().size() * (kMaxDigitLength + 1);
 }
 
 }  // namespace talix::forms

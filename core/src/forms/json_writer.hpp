@@ -26,10 +26,15 @@ class JsonWriter {
   void null();
   // The minimal digit array, least significant digit first: zero is [], 2^64 is [0,0,1].
   void biguint(const BigUint& value);
+  // An upper bound of the characters biguint(value) writes, for reserving the output.
+  [[nodiscard]] static std::size_t max_biguint_length(const BigUint& value) noexcept;
 
  private:
   // Writes ',' unless the next value is the first of its container or follows a key.
   void separate();
+
+  // Characters of the largest 32-bit digit, 4294967295.
+  static constexpr std::size_t kMaxDigitLength = 10;
 
   std::string& out_;
   bool first_in_container_ = true;
