@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,70 @@ TEST(JsonReader, ReportsLineAndColumnOfWhereItStopped) {
   const auto trailing = biguint_from_json("[1] [2]");
   ASSERT_FALSE(trailing.has_value());
   EXPECT_EQ(trailing.error().message, "trailing characters at line 1 column 5");
+}
+
+// Reads json, a digit array, as a whole document, either with u32_array or element by element
+// with u64; returns the digits or the error text.
+std::string digits_or_error(std::string_view json, bool element_wise) {
+  DigitBuffer digits;
+  const auto error = read_json_document(json, "a sequence", [&](JsonReader& reader, JsonValue& root) {
+    simdjson::ondemand::json_type type{};
+    if (!reader.kind(root, type)) return false;
+    if (type != simdjson::ondemand::json_type::array) return reader.invalid_type(root, "a sequence");
+    if (!element_wise) return reader.u32_array(root, digits);
+    std::size_t count = 0;
+    return reader.for_each_element(root, count, [&](std::size_t, JsonValue& element) {
+      std::uint64_t digit = 0;
+      if (!reader.u64(element, digit, "u32", UINT32_MAX)) return false;
+      digits.push_back(static_cast<std::uint32_t>(digit));
+      return true;
+    });
+  });
+  std::string shown = error ? "error: " : "digits:";
+  if (error) return shown.append(error->message);
+  for (const std::uint32_t digit : digits) shown.append(" ").append(std::to_string(digit));
+  return shown;
+}
+
+TEST(JsonReader, ReadsDigitArraysAsTheElementWiseReaderDoes) {
+  // Elements at the limits of the word-wise scan (8, 9 and 10 digits) and every kind of element
+  // it must hand over, with random spacing and, in two of three arrays, one random edit.
+  const std::string_view elements[] = {
+      "0",  "7",  "99999999", "100000000", "123456789", "4294967295", "4294967296", "9999999999", "12345678901",
+      "00", "01", "0000000001", "-1", "-0", "+1", "1.5", "1e2", "12345678.5", "\"1\"", "true", "null", "[]", "{}"};
+  const std::string_view spaces[] = {"", "", "", " ", "\n", "\t", "\r\n  "};
+  const std::string_view edits = "0189,[]{} \n\t\v\"-+.eEx";
+  std::mt19937 random(20240612);
+  int accepted = 0;
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string json = "[";
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) json += ",";
+      json += spaces[random() % std::size(spaces)];
+      json += random() % 4 != 0 ? std::to_string(static_cast<std::uint32_t>(random()))
+                                : std::string(elements[random() % std::size(elements)]);
+      json += spaces[random() % std::size(spaces)];
+    }
+    json += "]";
+    if (round % 3 != 0) {
+      const std::size_t at = random() % json.size();
+      const char edit = edits[random() % edits.size()];
+      switch (random() % 3) {
+        case 0: json.erase(at, 1); break;
+        case 1: json.insert(at, 1, edit); break;
+        default: json[at] = edit; break;
+      }
+    }
+    SCOPED_TRACE(json);
+    const std::string expected = digits_or_error(json, true);
+    EXPECT_EQ(digits_or_error(json, false), expected);
+    ++(expected.starts_with("digits:") ? accepted : refused);
+  }
+  // Both outcomes are well represented, so the comparison above means something for each.
+  EXPECT_GT(accepted, 500);
+  EXPECT_GT(refused, 500);
 }
 
 TEST(JsonReader, QuotesTextLikeADebugString) {

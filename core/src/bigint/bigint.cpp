@@ -17,6 +17,12 @@ BigInt BigInt::from_i64(std::int64_t v) {
   return r;
 }
 
+BigInt BigInt::with_capacity(std::size_t bits) {
+  BigInt r;
+  mpz_realloc2(r.value_, static_cast<mp_bitcnt_t>(bits));
+  return r;
+}
+
 BigInt::BigInt(BigInt&& other) noexcept {
   *value_ = *other.value_;
   mpz_init(other.value_);

@@ -22,6 +22,9 @@ class BigInt {
   explicit BigInt(std::uint64_t v);
   // The signed value v.
   [[nodiscard]] static BigInt from_i64(std::int64_t v);
+  // Zero, with storage for a value of up to bits bits: a result can take its place in the heap
+  // before the larger temporaries it is computed from.
+  [[nodiscard]] static BigInt with_capacity(std::size_t bits);
   BigInt(const BigInt& other) { mpz_init_set(value_, other.value_); }
   // Steals the limbs; the source is left as zero.
   BigInt(BigInt&& other) noexcept;

@@ -10,6 +10,8 @@ namespace {
 
 using simdjson::ondemand::json_type;
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 std::string_view trim(std::string_view token) {
   const auto end = token.find_last_not_of(" \t\r\n");
   return end == std::string_view::npos ? std::string_view{} : token.substr(0, end + 1);
@@ -17,18 +19,18 @@ std::string_view trim(std::string_view token) {
 
 // Consumes the digits of an integer without leading zeros: 0 | [1-9][0-9]*.
 bool consume_integer_digits(std::string_view& text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  if (text.empty() || !is_digit(text.front())) return false;
   if (text.front() == '0') {
     text.remove_prefix(1);
     return true;
   }
-  while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  while (!text.empty() && is_digit(text.front())) text.remove_prefix(1);
   return true;
 }
 
 bool consume_digits(std::string_view& text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  if (text.empty() || !is_digit(text.front())) return false;
+  while (!text.empty() && is_digit(text.front())) text.remove_prefix(1);
   return true;
 }
 
@@ -41,7 +43,75 @@ bool is_integer_text(std::string_view text) {
 // A non-negative JSON integer of at most 19 digits, which always fits 64 bits.
 bool is_short_plain_unsigned(std::string_view text) {
   if (text.empty() || text.size() > 19 || (text.front() == '0' && text.size() > 1)) return false;
-  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+  return std::ranges::all_of(text, is_digit);
+}
+
+bool is_json_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The value of the eight ASCII digits at text (most significant first), or nothing if any of the
+// eight bytes is not a digit. Long digit arrays are read a word at a time where they can be: a
+// byte loop spends most of its time in the multiply-add chain from one digit to the next.
+std::optional<std::uint64_t> eight_digits(const char* text) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);  // the first character lands in the lowest byte
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
+  // A digit's high nibble is 3, and stays 3 when 6 is added to the byte.
+  if ((word & kHighNibbles) != kAsciiZeros || ((word + 0x0606060606060606) & kHighNibbles) != kAsciiZeros) {
+    return std::nullopt;
+  }
+  std::uint64_t value = word - kAsciiZeros;
+  // Neighbours into pairs, pairs into fours, fours into eight; no step overflows its lane.
+  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+  return (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+}
+
+// The reader's copy of the document ends in simdjson's zeroed padding: a scan may read a word
+// that reaches past the text, and stops at the first zero byte.
+static_assert(simdjson::SIMDJSON_PADDING >= 8);
+
+// Reads one element of a digit array at text: a plain decimal integer up to UINT32_MAX, without
+// sign, fraction, exponent or leading zero. Advances text past it; false for anything else.
+bool scan_u32(const char*& text, std::uint32_t& out) {
+  constexpr std::ptrdiff_t kMaxDigits = 10;  // UINT32_MAX has ten decimal digits
+  const char* const first = text;
+  std::uint64_t value = 0;
+  if (const auto eight = eight_digits(text)) {
+    value = *eight;
+    text += 8;
+  }
+  while (is_digit(*text) && text - first < kMaxDigits) {
+    value = value * 10 + static_cast<std::uint64_t>(*text++ - '0');
+  }
+  const std::ptrdiff_t digits = text - first;
+  if (digits == 0 || is_digit(*text) || (*first == '0' && digits > 1) || value > UINT32_MAX) return false;
+  out = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+// The common shape of a digit array, scanned straight from the text at its '[': elements as
+// scan_u32 reads them, separated by commas, with JSON whitespace around any token. Appends the
+// values to out and returns true at the closing ']'. Returns false at the first byte outside that
+// shape, well-formed JSON or not: the element-wise path then reads the array again and reports
+// whatever is wrong with the reader's own texts. A zero byte is never part of the shape, so the
+// scan ends at the padding at the latest.
+bool scan_u32_array(const char* text, DigitBuffer& out) {
+  const auto skip_whitespace = [&] {
+    while (is_json_whitespace(*text)) ++text;
+  };
+  ++text;
+  skip_whitespace();
+  if (*text == ']') return true;
+  while (true) {
+    std::uint32_t value = 0;
+    if (!scan_u32(text, value)) return false;
+    out.push_back(value);
+    skip_whitespace();
+    if (*text == ']') return true;
+    if (*text++ != ',') return false;
+    skip_whitespace();
+  }
 }
 
 // The JSON number grammar: an integer part, an optional fraction, an optional exponent.
@@ -319,6 +389,24 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
     return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
   }
   return check(value.get_uint64().get(out));
+}
+
+bool JsonReader::u32_array(JsonValue& value, DigitBuffer& out) {
+  out.clear();
+  if (scan_u32_array(value.raw_json_token().data(), out)) {
+    // Only the scan read the elements; the iterator still has to step over the array.
+    simdjson::ondemand::array array;
+    std::string_view whole;
+    return check(value.get_array().get(array)) && check(array.raw_json().get(whole));
+  }
+  out.clear();
+  std::size_t count = 0;
+  return for_each_element(value, count, [&](std::size_t, JsonValue& element) {
+    std::uint64_t digit = 0;
+    if (!u64(element, digit, "u32", UINT32_MAX)) return false;
+    out.push_back(static_cast<std::uint32_t>(digit));
+    return true;
+  });
 }
 
 bool JsonReader::optional_u64(JsonValue& value, std::optional<std::uint64_t>& out) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/form_error.hpp"
 #include "forms/secret_buffer.hpp"
@@ -22,6 +23,10 @@ using JsonValue = simdjson::ondemand::value;
 
 // Containers nested deeper than this are refused ("recursion limit exceeded").
 inline constexpr std::size_t kMaxJsonNesting = 128;
+
+// Big-integer digits as read from a document. They may be a secret key's, so every block the
+// buffer uses is wiped before release, including those it outgrew.
+using DigitBuffer = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
 
 class JsonReader;
 
@@ -41,7 +46,8 @@ struct StructShape {
 
 class JsonReader {
  public:
-  // text is the document as given; parsed is the padded copy that document iterates over.
+  // text is the document as given; parsed is the padded copy that document iterates over, followed
+  // by simdjson's zeroed padding.
   JsonReader(simdjson::ondemand::document& document, std::string_view text, const char* parsed) noexcept
       : document_(document), text_(text), parsed_(parsed) {}
   JsonReader(const JsonReader&) = delete;
@@ -64,6 +70,10 @@ class JsonReader {
   // "invalid type" texts naming expected ("u64", "u32").
   [[nodiscard]] bool u64(JsonValue& value, std::uint64_t& out, std::string_view expected = "u64",
                          std::uint64_t max = UINT64_MAX);
+  // The elements of an array value, each an unsigned 32-bit integer, into out (cleared first). The
+  // same values and, for a malformed array, the same error at the same position as u64(element,
+  // "u32", UINT32_MAX) on each element. value must be an array (its kind already read).
+  [[nodiscard]] bool u32_array(JsonValue& value, DigitBuffer& out);
   // null as absent, otherwise an unsigned 64-bit integer.
   [[nodiscard]] bool optional_u64(JsonValue& value, std::optional<std::uint64_t>& out);
   // Whether value is null; a null is consumed, anything else is left for the caller.
@@ -89,9 +99,8 @@ class JsonReader {
   template <class ReadField>
   [[nodiscard]] bool read_struct(JsonValue& value, const StructShape& shape, ReadField&& read_field);
 
-  // A scratch buffer for big-integer digits, reused across the document. It may hold a secret
-  // key's digits, so every block it uses is wiped before release, including those it outgrew.
-  [[nodiscard]] std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>& digit_scratch() noexcept { return digits_; }
+  // A scratch buffer for big-integer digits, reused across the document.
+  [[nodiscard]] DigitBuffer& digit_scratch() noexcept { return digits_; }
 
  private:
   [[nodiscard]] std::size_t position();
@@ -100,7 +109,7 @@ class JsonReader {
   std::string_view text_;
   const char* parsed_;
   std::optional<JsonError> error_;
-  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> digits_;
+  DigitBuffer digits_;
 };
 
 // Rust-style quoting of a text for messages: "x", with \" \\ \n \r \t and \u{..} escapes.

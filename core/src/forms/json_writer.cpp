@@ -63,17 +63,69 @@ void JsonWriter::null() {
   first_in_container_ = false;
 }
 
-void JsonWriter::biguint(const BigUint& value) {
-  require_non_negative(value);
-  begin_array();
+namespace {
+
+// Characters of the largest 32-bit digit, 4294967295.
+constexpr std::size_t kMaxDigitLength = 10;
+
+// Calls visit(digit) for each digit of the minimal base-2^32 digit array, least significant first.
+template <class Visit>
+void for_each_digit32(const BigUint& value, Visit&& visit) {
   const auto limbs = value.limbs();
   for (std::size_t i = 0; i < limbs.size(); ++i) {
-    u64(static_cast<std::uint32_t>(limbs[i]));
+    visit(static_cast<std::uint32_t>(limbs[i]));
     const auto high = static_cast<std::uint32_t>(limbs[i] >> 32);
     // The top limb's high half is omitted when zero, which keeps the digit list minimal.
-    if (high != 0 || i + 1 < limbs.size()) u64(high);
+    if (high != 0 || i + 1 < limbs.size()) visit(high);
   }
-  end_array();
+}
+
+std::size_t decimal_width(std::uint32_t digit) {
+  std::size_t width = 1;
+  for (std::uint64_t bound = 10; digit >= bound; bound *= 10) ++width;
+  return width;
+}
+
+// The exact length of the digit array's text, brackets and commas included.
+std::size_t biguint_length(const BigUint& value) {
+  std::size_t digits = 0;
+  std::size_t length = 2;
+  for_each_digit32(value, [&](std::uint32_t digit) {
+    length += decimal_width(digit);
+    ++digits;
+  });
+  return digits == 0 ? length : length + digits - 1;
+}
+
+}  // namespace
+
+void JsonWriter::biguint(const BigUint& value) {
+  require_non_negative(value);
+  separate();
+  first_in_container_ = false;
+  const std::size_t length = biguint_length(value);
+  size_ += length;
+  if (out_ == nullptr) return;
+  // Written straight into the string's storage at its exact length, so that storage reserved by a
+  // counting pass is never outgrown.
+  const std::size_t start = out_->size();
+  out_->resize_and_overwrite(start + length, [&](char* text, std::size_t) {
+    char* end = text + start;
+    *end++ = '[';
+    bool first = true;
+    for_each_digit32(value, [&](std::uint32_t digit) {
+      if (!first) *end++ = ',';
+      first = false;
+      end = std::to_chars(end, end + kMaxDigitLength, digit).ptr;
+    });
+    *end++ = ']';
+    // The written end, not the size argument: g++ 12's library passes the grown capacity there.
+    return static_cast<std::size_t>(end - text);
+  });
+}
+
+std::size_t JsonWriter::max_biguint_length(const BigUint& value) noexcept {
+  return 2 + 2 * value.limbs().size() * (kMaxDigitLength + 1);
 }
 
 }  // namespace talix::forms

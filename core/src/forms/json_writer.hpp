@@ -29,6 +29,8 @@ class JsonWriter {
   // The minimal digit array, least significant digit first: zero is [], 2^64 is [0,0,1].
   // A negative value is an InternalFault (the digits could not carry its sign).
   void biguint(const BigUint& value);
+  // An upper bound of the characters biguint(value) writes, for reserving the output.
+  [[nodiscard]] static std::size_t max_biguint_length(const BigUint& value) noexcept;
 
   // Characters counted or written so far.
   [[nodiscard]] std::size_t size() const noexcept { return size_; }

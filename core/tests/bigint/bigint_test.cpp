@@ -105,5 +105,28 @@ TEST(BigInt, DestructionZeroesTheLimbsBeforeGmpReleasesThem) {
   EXPECT_EQ(ReleaseWatch::released_with_data, 0);
 }
 
+TEST(BigInt, WithCapacityIsZeroWithRoomForTheBits) {
+  const struct {
+    std::size_t bits;
+    int limbs;
+    const char* why;
+  } kCases[] = {
+      {1, 1, "one bit"},
+      {64, 1, "one full limb"},
+      {65, 2, "one bit into a second limb"},
+      {5120, 80, "the full modulus of the 128-bit level"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    BigUint value = BigUint::with_capacity(c.bits);
+    EXPECT_TRUE(value.is_zero());
+    EXPECT_GE(value.get()->_mp_alloc, c.limbs);
+    const mp_limb_t* const storage = value.get()->_mp_d;
+    mpz_setbit(value.get(), c.bits - 1);
+    EXPECT_EQ(value.get()->_mp_d, storage);  // a value of that many bits fits without reallocation
+    EXPECT_EQ(value.bit_length(), c.bits);
+  }
+}
+
 }  // namespace
 }  // namespace talix

@@ -6,8 +6,8 @@ namespace talix::cypher::small_glwe {
 
 std::string ciphertext_to_json(const Ciphertext& ct) {
   std::string out;
-  // Braces, keys and three numbers, then at most eleven characters per digit.
-  out.reserve(48 + 11 * (ct.bm[0].digit32_count() + ct.bm[1].digit32_count()));
+  // Braces, keys and the two 64-bit numbers, then the two digit arrays.
+  out.reserve(64 + forms::JsonWriter::max_biguint_length(ct.bm[0]) + forms::JsonWriter::max_biguint_length(ct.bm[1]));
   forms::JsonWriter writer(out);
   write_ciphertext_json(writer, ct);
   return out;

@@ -9,6 +9,23 @@ namespace talix::cypher::small_glwe {
 
 namespace {
 using DegreeMismatch = error::Flag<"DegreeMismatch">;
+
+// (<mask, s> + noise + delta * message) mod q, reduced once at the end: the same residue as
+// reducing after every step. The result's storage is taken before the twice larger unreduced sum,
+// which goes back to the allocator whole on return, so a long-lived ciphertext leaves no gap
+// behind it in the heap.
+BigUint encryption_body(const BigUint& q, const BigUint& delta, const BigUint& noise, std::span<const BigUint> mask,
+                        const BigUint& message, const ResiduePair& s) {
+  BigUint body = BigUint::with_capacity(q.bit_length());
+  BigUint unreduced;
+  const std::size_t terms = std::min(mask.size(), s.size());
+  for (std::size_t i = 0; i < terms; ++i) mpz_addmul(unreduced.get(), mask[i].get(), s[i].get());
+  mpz_add(unreduced.get(), unreduced.get(), noise.get());
+  mpz_addmul(unreduced.get(), message.get(), delta.get());
+  math::mod_into(body, unreduced, q);
+  return body;
+}
+
 }  // namespace
 
 BigUint a_times_s(std::span<const BigUint> mask, const ResiduePair& s, const BigUint& q) {
@@ -29,13 +46,8 @@ std::expected<void, GlweEncryptError> encrypt_inplace(const BigUint& q, const Bi
   // Checked before anything is written, so a forged degree leaves ct as it was.
   if (!ct.has_valid_degree()) return std::unexpected(GlweEncryptError{DegreeMismatch{}});
 
-  // body = ((<mask, s> + noise) mod q + delta * message) mod q. Built apart from ct, since the
-  // caller's mask, noise or message may be elements of ct itself.
-  BigUint body = a_times_s(mask, s, q);
-  math::mod_add_into(body, body, noise, q);
-  mpz_addmul(body.get(), message.get(), delta.get());
-  mpz_mod(body.get(), body.get(), q.get());  // q is non-zero: mod_add_into above checked it
-  ct.bm[0] = std::move(body);
+  // Computed apart from ct, since the caller's mask, noise or message may be elements of ct itself.
+  ct.bm[0] = encryption_body(q, delta, noise, mask, message, s);
 
   const std::size_t copied = std::min<std::size_t>(ct.dg.value, mask.size());
   for (std::size_t i = 0; i < copied; ++i) ct.bm[1 + i] = mask[i];

@@ -8,16 +8,8 @@ bool read_biguint_json(forms::JsonReader& reader, forms::JsonValue& value, BigUi
   if (type != simdjson::ondemand::json_type::array) {
     return reader.invalid_type(value, "a sequence of unsigned 32-bit numbers");
   }
-  auto& digits = reader.digit_scratch();
-  digits.clear();
-  std::size_t count = 0;
-  const bool complete = reader.for_each_element(value, count, [&](std::size_t, forms::JsonValue& element) {
-    std::uint64_t digit = 0;
-    if (!reader.u64(element, digit, "u32", UINT32_MAX)) return false;
-    digits.push_back(static_cast<std::uint32_t>(digit));
-    return true;
-  });
-  if (!complete) return false;
+  forms::DigitBuffer& digits = reader.digit_scratch();
+  if (!reader.u32_array(value, digits)) return false;
   out = BigUint::from_digits32(digits);
   return true;
 }

@@ -139,6 +139,90 @@ TEST(CiphertextForm, RefusesMalformedJsonWithTheReadersTexts) {
   }
 }
 
+// The texts and positions of the element-by-element reader, which the word-wise scan of digit
+// arrays hands every irregular array over to.
+TEST(CiphertextForm, RefusesMalformedDigitArraysWithTheReadersTexts) {
+  constexpr std::string_view kStructure =
+      "The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.";
+  const auto body = [](std::string_view digits) {
+    return R"({"dg":1,"bm":[)" + std::string(digits) + R"(,[5,1]],"lv":3})";
+  };
+  const auto mask = [](std::string_view digits) {
+    return R"({"dg":1,"bm":[[5,1],)" + std::string(digits) + R"(],"lv":3})";
+  };
+  const struct {
+    std::string json;
+    std::string message;
+    const char* why;
+  } kCases[] = {
+      {body("[7,,1]"), std::string(kStructure) + " at line 1 column 18", "empty element"},
+      {mask("[7,]"), std::string(kStructure) + " at line 1 column 24", "comma before the bracket"},
+      {body("[,7]"), std::string(kStructure) + " at line 1 column 16", "comma first"},
+      {body("[7 1]"), std::string(kStructure) + " at line 1 column 18", "missing comma"},
+      {mask("[4294967295 4294967295]"), std::string(kStructure) + " at line 1 column 33", "missing comma, long digits"},
+      {body("[+1]"), std::string(kStructure) + " at line 1 column 16", "plus sign"},
+      {body("[1]2"), std::string(kStructure) + " at line 1 column 18", "text after the array"},
+      {body("[1\n,\n2,\n  x]"), std::string(kStructure) + " at line 4 column 3", "letter after line breaks"},
+      {body("[07]"), "Problem while parsing a number at line 1 column 16", "leading zero"},
+      {mask("[00]"), "Problem while parsing a number at line 1 column 22", "two zeros"},
+      {body("[0000000001]"), "Problem while parsing a number at line 1 column 16", "leading zeros in a word"},
+      {body("[1x]"), "Problem while parsing a number at line 1 column 16", "letter after a digit"},
+      {mask("[12345678x]"), "Problem while parsing a number at line 1 column 22", "letter after a word of digits"},
+      {body("[1\v]"), "Problem while parsing a number at line 1 column 16", "vertical tab is not JSON whitespace"},
+      {body(std::string("[1\0,2]", 6)), "Problem while parsing a number at line 1 column 16", "zero byte"},
+      {body("[12345678901]"), "invalid value: integer `12345678901`, expected u32 at line 1 column 27",
+       "eleven digits"},
+      {mask("[4294967295,4294967296]"), "invalid value: integer `4294967296`, expected u32 at line 1 column 43",
+       "second digit above 32 bits"},
+      {body("[99999999999999999999]"),
+       "invalid value: integer `99999999999999999999`, expected u32 at line 1 column 36", "above 64 bits"},
+      {body("[-1]"), "invalid value: integer `-1`, expected u32 at line 1 column 18", "negative"},
+      {mask("[-0]"), "invalid value: integer `-0`, expected u32 at line 1 column 24", "negative zero"},
+      {body("[12345678.5]"), "invalid type: floating point `12345678.5`, expected u32 at line 1 column 26",
+       "fraction after a word of digits"},
+      {mask("[123456789e1]"), "invalid type: floating point `1234567890.0`, expected u32 at line 1 column 33",
+       "exponent"},
+      {body(R"(["1"])"), "invalid type: string \"1\", expected u32 at line 1 column 19", "string"},
+      {body("[true]"), "invalid type: boolean `true`, expected u32 at line 1 column 20", "boolean"},
+      {mask("[null]"), "invalid type: null, expected u32 at line 1 column 26", "null"},
+      {body("[[1]]"), "invalid type: sequence, expected u32 at line 1 column 16", "nested array"},
+      {mask("[{}]"), "invalid type: map, expected u32 at line 1 column 22", "object"},
+      {R"({"dg":1,"bm":[[12345678,[5,1]],"lv":3})", "invalid type: sequence, expected u32 at line 1 column 25",
+       "unclosed body"},
+      {R"({"dg":1,"bm":[[5,1],[1,2],"lv":3})", "trailing characters at line 1 column 27", "unclosed mask"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = ciphertext_from_json(c.json);
+    ASSERT_FALSE(ct.has_value());
+    EXPECT_EQ(ct.error().message, c.message);
+  }
+}
+
+TEST(CiphertextForm, ReadsDigitArraysWithAnySpacingAndLength) {
+  const BigUint two_to_32 = BigUint::pow(2, 32);
+  const struct {
+    std::string_view json;
+    BigUint body;
+    const char* why;
+  } kCases[] = {
+      {R"({"dg":1,"bm":[[ ],[5,1]],"lv":3})", BigUint(), "empty with a space"},
+      {R"({"dg":1,"bm":[[ 0 , 0 ],[5,1]],"lv":3})", BigUint(), "zeros with spaces"},
+      {"{\"dg\":1,\"bm\":[[1 ,\t2\r\n],[5,1]],\"lv\":3}", BigUint(1) + BigUint(2) * two_to_32, "tab and line break"},
+      {R"({"dg":1,"bm":[[99999999],[5,1]],"lv":3})", BigUint(99999999), "eight digits"},
+      {R"({"dg":1,"bm":[[100000000],[5,1]],"lv":3})", BigUint(100000000), "nine digits"},
+      {R"({"dg":1,"bm":[[12345678,4294967295],[5,1]],"lv":3})", BigUint(12345678) + BigUint(4294967295) * two_to_32,
+       "eight and ten digits"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto ct = ciphertext_from_json(c.json);
+    ASSERT_TRUE(ct.has_value()) << ct.error().message;
+    EXPECT_EQ(ct->bm[0], c.body);
+    EXPECT_EQ(ct->bm[1], BigUint(5) + two_to_32);
+  }
+}
+
 TEST(CiphertextForm, RefusesNestingDeeperThan128) {
   const auto nested = [](std::size_t depth) {
     return R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";

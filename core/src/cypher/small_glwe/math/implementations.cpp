@@ -74,6 +74,11 @@ void sub_modulus_into(BigUint& out, const BigUint& a, const BigUint& b, const Bi
   });
 }
 
+void mod_into(BigUint& out, const BigUint& a, const BigUint& m) {
+  require_non_zero(m);
+  write_avoiding_modulus(out, m, [&](BigUint& result) { mpz_mod(result.get(), a.get(), m.get()); });
+}
+
 BigUint mod_prod(const BigUint& a, const BigUint& b, const BigUint& m) {
   BigUint result;
   mod_prod_into(result, a, b, m);

@@ -29,5 +29,8 @@ namespace talix::cypher::small_glwe::math {
 void mod_prod_into(BigUint& out, const BigUint& a, const BigUint& b, const BigUint& m);
 void mod_add_into(BigUint& out, const BigUint& a, const BigUint& b, const BigUint& m);
 void sub_modulus_into(BigUint& out, const BigUint& a, const BigUint& b, const BigUint& m);
+// a mod m in [0, m) into out (which may alias a), using out's own storage when it has room for m.
+// m must be non-zero.
+void mod_into(BigUint& out, const BigUint& a, const BigUint& m);
 
 }  // namespace talix::cypher::small_glwe::math

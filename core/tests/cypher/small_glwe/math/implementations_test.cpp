@@ -267,5 +267,36 @@ TEST(TryInvert, AgreesWithGmpOnRandomOperands) {
   EXPECT_LT(inverted, 300);
 }
 
+TEST(ModularOperations, ModIntoReducesIntoTheOutputsOwnStorage) {
+  const BigUint m = large_modulus();
+  const struct {
+    BigUint a;
+    BigUint expected;
+    const char* why;
+  } kCases[] = {
+      {big(5), big(5), "already reduced"},
+      {m, big(0), "the modulus itself"},
+      {m * big(7) + big(3), big(3), "a multiple plus three"},
+      {m * m - big(1), m - big(1), "the largest product of two residues"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    BigUint out = BigUint::with_capacity(m.bit_length());
+    const mp_limb_t* const storage = out.get()->_mp_d;
+    mod_into(out, c.a, m);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(out.get()->_mp_d, storage);  // no reallocation: the reserved place is kept
+    BigUint aliased = c.a;
+    mod_into(aliased, aliased, m);
+    EXPECT_EQ(aliased, c.expected);
+  }
+  BigUint modulus(101);
+  mod_into(modulus, big(150), modulus);
+  EXPECT_EQ(modulus, big(49));
+  BigUint out(9);
+  EXPECT_THROW(mod_into(out, big(3), BigUint()), InternalFault);
+  EXPECT_EQ(out, big(9));
+}
+
 }  // namespace
 }  // namespace talix::cypher::small_glwe::math
