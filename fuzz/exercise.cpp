@@ -79,17 +79,31 @@ void round_trip(const sg::Ciphertext& ct) {
          "ciphertext bytes changed it");
 }
 
+// A context's two forms as plain values: a secret context's come in wiping buffers, which the
+// comparisons below need not keep.
+template <class Context>
+std::string json_of(const Context& context) {
+  const auto written = ziruv::context_to_json(context);
+  return static_cast<const std::string&>(written);
+}
+
+template <class Context>
+std::vector<std::uint8_t> bytes_of(const Context& context) {
+  const auto written = ziruv::context_to_bytes(context);
+  return static_cast<const std::vector<std::uint8_t>&>(written);
+}
+
 // Contexts have no equality: both forms written from either copy must be the ones first written.
 template <class Context, class FromJson, class FromBytes>
 void round_trip(const Context& context, FromJson from_json, FromBytes from_bytes) {
-  const std::string json = ziruv::context_to_json(context);
-  const std::vector<std::uint8_t> bytes = ziruv::context_to_bytes(context);
+  const std::string json = json_of(context);
+  const std::vector<std::uint8_t> bytes = bytes_of(context);
   const Context from_text = read_back(from_json, json, "context JSON refused:");
-  expect(ziruv::context_to_json(from_text) == json, "context JSON changed the JSON");
-  expect(ziruv::context_to_bytes(from_text) == bytes, "context JSON changed the bytes");
+  expect(json_of(from_text) == json, "context JSON changed the JSON");
+  expect(bytes_of(from_text) == bytes, "context JSON changed the bytes");
   const Context from_binary = read_back(from_bytes, bytes, "context bytes refused:");
-  expect(ziruv::context_to_json(from_binary) == json, "context bytes changed the JSON");
-  expect(ziruv::context_to_bytes(from_binary) == bytes, "context bytes changed the bytes");
+  expect(json_of(from_binary) == json, "context bytes changed the JSON");
+  expect(bytes_of(from_binary) == bytes, "context bytes changed the bytes");
 }
 
 // Decrypts the result, if any, both ways; any outcome but a crash is fine for forged material.

@@ -70,8 +70,12 @@ class SeedWriter {
   template <class Context>
   bool context(std::string_view kind, const std::string& name, const Context& context) {
     const std::string prefix = std::string(kind) + "_context_";
-    return write(prefix + "json", name, std::span<const char>(ziruv::context_to_json(context))) &&
-           write(prefix + "binary", name, std::span<const std::uint8_t>(ziruv::context_to_bytes(context)));
+    // A secret context's forms come in wiping buffers: viewed in place while they live.
+    const auto json = ziruv::context_to_json(context);
+    const auto bytes = ziruv::context_to_bytes(context);
+    return write(prefix + "json", name, std::span<const char>(static_cast<const std::string&>(json))) &&
+           write(prefix + "binary", name,
+                 std::span<const std::uint8_t>(static_cast<const std::vector<std::uint8_t>&>(bytes)));
   }
 
  private:
