@@ -2,7 +2,8 @@
 # Tests the self-contained wheel as a user gets it: builds it (scripts/wheel.sh), checks with
 # `auditwheel show` that it needs no library outside its manylinux policy, installs it into a fresh
 # virtual environment, checks that the module loads GMP and simdjson from inside the wheel, and runs
-# the Python suite against the installed module from a copy of tests/ outside the source tree.
+# the Python suite against the installed module from a copy of tests/ (and docs/) outside the
+# source tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wheel=$(bash scripts/wheel.sh build/wheel/dist | tail -n 1)
@@ -27,11 +28,12 @@ rm -rf "$venv"
 "$(.venv/bin/python -c 'import sys; print(sys._base_executable)')" -m venv "$venv"
 "$venv/bin/python" -m pip install --disable-pip-version-check --quiet -r scripts/requirements-test.txt "$wheel"
 
-tests=$(mktemp -d)
-trap 'rm -rf "$tests"' EXIT
-cp -r tests/. "$tests"
+# The suite keeps its place beside docs/, whose worked examples of the stored forms it checks.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+cp -r tests docs "$copy"
 venv_python=$PWD/$venv/bin/python
-cd "$tests"
+cd "$copy/tests"
 "$venv_python" - <<'PYTHON'
 import sys
 
