@@ -103,13 +103,17 @@ void JsonWriter::biguint(const BigUint& value) {
   require_non_negative(value);
   separate();
   first_in_container_ = false;
-  const std::size_t length = biguint_length(value);
-  size_ += length;
-  if (out_ == nullptr) return;
-  // Written straight into the string's storage at its exact length, so that storage reserved by a
-  // counting pass is never outgrown.
+  if (out_ == nullptr) {
+    size_ += biguint_length(value);
+    return;
+  }
+  // Written straight into the string's storage: at an upper bound of its length, trimmed after,
+  // where the reserved room holds that bound, and otherwise at its exact length, so that storage
+  // sized by a counting pass is never outgrown.
   const std::size_t start = out_->size();
-  out_->resize_and_overwrite(start + length, [&](char* text, std::size_t) {
+  const std::size_t bound = max_biguint_length(value);
+  const std::size_t room = out_->capacity() - start;
+  out_->resize_and_overwrite(start + (room >= bound ? bound : biguint_length(value)), [&](char* text, std::size_t) {
     char* end = text + start;
     *end++ = '[';
     bool first = true;
@@ -122,6 +126,7 @@ void JsonWriter::biguint(const BigUint& value) {
     // The written end, not the size argument: g++ 12's library passes the grown capacity there.
     return static_cast<std::size_t>(end - text);
   });
+  size_ += out_->size() - start;
 }
 
 std::size_t JsonWriter::max_biguint_length(const BigUint& value) noexcept {
