@@ -27,6 +27,9 @@ using python::named;
 using python::Signature;
 using python::with_lock_released;
 
+// The one security level there is; contexts do not store it.
+constexpr unsigned kSecurityBits = 128;
+
 template <class Core>
 struct ContextObject {
   PyObject_HEAD
@@ -307,9 +310,6 @@ PyObject* deepcopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   });
 }
 
-// The one security level there is; contexts do not store it.
-constexpr unsigned kSecurityBits = 128;
-
 // "<SecretContext security=128 precision=2>", "<PublicContext precision=2>": settings only, never
 // a key or the generator's state.
 template <class Core>
@@ -335,7 +335,7 @@ PyObject* new_secret_context(PyTypeObject*, PyObject* args, PyObject* kwargs) {
     if (!argv) return nullptr;
     const auto bits = named("security_bits", python::to_u64((*argv)[0]));
     if (!bits) return nullptr;
-    if (*bits != 128) return raise(UnsupportedSecurityLevel{});
+    if (*bits != kSecurityBits) return raise(UnsupportedSecurityLevel{});
     return finish<ContextCreation>(with_lock_released([] { return api::new_with_bits(api::SecurityLevel::Bits128); }),
                                    new_context<Secret>);
   });
