@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -25,11 +25,43 @@ constexpr std::size_t kBlockWords = 16;
 constexpr std::size_t kBlocksPerRefill = 4;
 constexpr std::size_t kBufferWords = kBlockWords * kBlocksPerRefill;
 
-void quarter_round(std::array<std::uint32_t, 16>& x, int a, int b, int c, int d) noexcept {
-  x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 16);
-  x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 12);
-  x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 8);
-  x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 7);
+// Four 32-bit lanes: the refill computes its four blocks side by side, one block per lane, which the
+// compiler turns into SIMD on every x86-64 (SSE2) and ARM64 (NEON) machine. The generator's mutex is
+// held while it refills, so its speed decides how long concurrent encryptions wait for each other.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
+static_assert(kLanes == kBlocksPerRefill);
+
+// Left rotation of a word or of every lane of a Lanes.
+template <class Word>
+Word rotate_left(Word value, int bits) noexcept {
+  return (value << bits) | (value >> (32 - bits));
+}
+
+template <class Word>
+void quarter_round(std::array<Word, 16>& x, int a, int b, int c, int d) noexcept {
+  x[a] += x[b]; x[d] = rotate_left(x[d] ^ x[a], 16);
+  x[c] += x[d]; x[b] = rotate_left(x[b] ^ x[c], 12);
+  x[a] += x[b]; x[d] = rotate_left(x[d] ^ x[a], 8);
+  x[c] += x[d]; x[b] = rotate_left(x[b] ^ x[c], 7);
+}
+
+// The ChaCha permutation followed by the feed-forward of its input, on words or on lanes.
+template <class Word>
+std::array<Word, 16> chacha_core(const std::array<Word, 16>& input, int rounds) noexcept {
+  std::array<Word, 16> x = input;
+  for (int i = 0; i < rounds; i += 2) {
+    quarter_round(x, 0, 4, 8, 12);
+    quarter_round(x, 1, 5, 9, 13);
+    quarter_round(x, 2, 6, 10, 14);
+    quarter_round(x, 3, 7, 11, 15);
+    quarter_round(x, 0, 5, 10, 15);
+    quarter_round(x, 1, 6, 11, 12);
+    quarter_round(x, 2, 7, 8, 13);
+    quarter_round(x, 3, 4, 9, 14);
+  }
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] += input[i];
+  return x;
 }
 
 // Key words are read little-endian from the seed bytes, as the cipher defines its key.
@@ -88,18 +120,7 @@ std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& k
   input[14] = static_cast<std::uint32_t>(stream);
   input[15] = static_cast<std::uint32_t>(stream >> 32);
 
-  std::array<std::uint32_t, 16> x = input;
-  for (int i = 0; i < rounds; i += 2) {
-    quarter_round(x, 0, 4, 8, 12);
-    quarter_round(x, 1, 5, 9, 13);
-    quarter_round(x, 2, 6, 10, 14);
-    quarter_round(x, 3, 7, 11, 15);
-    quarter_round(x, 0, 5, 10, 15);
-    quarter_round(x, 1, 6, 11, 12);
-    quarter_round(x, 2, 7, 8, 13);
-    quarter_round(x, 3, 4, 9, 14);
-  }
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] += input[i];
+  const std::array<std::uint32_t, 16> x = chacha_core(input, rounds);
   explicit_bzero(input.data(), sizeof input);
   return x;
 }
@@ -161,12 +182,21 @@ struct SimpleRandomGenerator::State {
   bool poisoned = false;  // guarded by mutex
 
  private:
+  // Blocks counter to counter + 3 (stream 0), computed side by side: lane i holds block counter + i.
   void refill() noexcept {
-    for (std::size_t block = 0; block < kBlocksPerRefill; ++block) {
-      auto words = chacha_block(key, counter + block, 0, kChaChaRounds);
-      std::copy(words.begin(), words.end(), buffer.begin() + static_cast<std::ptrdiff_t>(block * kBlockWords));
-      explicit_bzero(words.data(), sizeof words);
+    std::array<Lanes, 16> input{};
+    for (std::size_t word = 0; word < kSigma.size(); ++word) input[word] = Lanes{} + kSigma[word];
+    for (std::size_t word = 0; word < key.size(); ++word) input[4 + word] = Lanes{} + key[word];
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      input[12][lane] = static_cast<std::uint32_t>(counter + lane);
+      input[13][lane] = static_cast<std::uint32_t>((counter + lane) >> 32);
     }
+    std::array<Lanes, 16> blocks = chacha_core(input, kChaChaRounds);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      for (std::size_t word = 0; word < kBlockWords; ++word) buffer[lane * kBlockWords + word] = blocks[word][lane];
+    }
+    explicit_bzero(input.data(), sizeof input);
+    explicit_bzero(blocks.data(), sizeof blocks);
     counter += kBlocksPerRefill;
     index = 0;
   }
@@ -197,6 +227,21 @@ class PoisonOnUnwind {
   int exceptions_at_entry_;
 };
 
+// A draw holds the mutex for well under a microsecond, while putting a waiting thread to sleep and
+// waking it again costs tens of microseconds on a virtual machine. So a waiter first retries for
+// about as long as a few draws take, and sleeps only when the holder is slower than that.
+void lock_spinning_briefly(std::mutex& mutex) {
+  constexpr auto kSpinFor = std::chrono::microseconds(4);
+  const auto give_up_at = std::chrono::steady_clock::now() + kSpinFor;
+  do {
+    if (mutex.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } while (std::chrono::steady_clock::now() < give_up_at);
+  mutex.lock();
+}
+
 }  // namespace
 
 SimpleRandomGenerator SimpleRandomGenerator::from_entropy() {
@@ -216,7 +261,8 @@ SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uin
 
 std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& lbound,
                                                                  const BigUint& ubound) const {
-  const std::lock_guard lock(state_->mutex);
+  lock_spinning_briefly(state_->mutex);
+  const std::lock_guard lock(state_->mutex, std::adopt_lock);
   if (state_->poisoned) return std::unexpected(RandomError{error::Flag<"MutexPoison">{}});
   const PoisonOnUnwind poison_on_unwind(state_->poisoned);
   state_->rekey_after_fork();
