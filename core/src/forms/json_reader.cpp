@@ -114,6 +114,26 @@ bool scan_u32_array(const char* text, DigitBuffer& out) {
   }
 }
 
+}  // namespace
+
+const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out) {
+  // scan_u32 reads up to eleven bytes from where it starts: ten digits and the byte after them.
+  constexpr std::ptrdiff_t kScanReach = 11;
+  if (end - text < 2 || *text != '[') return nullptr;
+  ++text;
+  if (*text == ']') return text + 1;
+  while (end - text >= kScanReach) {
+    std::uint32_t value = 0;
+    if (!scan_u32(text, value)) return nullptr;
+    out.push_back(value);
+    if (*text == ']') return text + 1;
+    if (*text++ != ',') return nullptr;
+  }
+  return nullptr;
+}
+
+namespace {
+
 // The JSON number grammar: an integer part, an optional fraction, an optional exponent.
 bool is_number_text(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);

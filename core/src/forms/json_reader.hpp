@@ -37,6 +37,12 @@ class JsonReader;
     std::string_view json, std::string_view root_expected,
     const std::function<bool(JsonReader& reader, JsonValue& root)>& read_root);
 
+// The digit array at text (its '[') exactly as JsonWriter writes it: elements as the readers accept
+// them, separated by single commas, no whitespace. Appends the values to out and returns the
+// position after the ']', or nullptr at the first byte outside that shape or too near end for the
+// word-at-a-time scan; the caller then reads the document with the general reader.
+[[nodiscard]] const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out);
+
 // The layout of a plain record (object by key or array by position).
 struct StructShape {
   std::string_view name;                // e.g. "Ciphertext"

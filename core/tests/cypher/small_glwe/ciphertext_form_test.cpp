@@ -223,6 +223,60 @@ TEST(CiphertextForm, ReadsDigitArraysWithAnySpacingAndLength) {
   }
 }
 
+TEST(CiphertextForm, TheWrittenLayoutShortcutReadsWhatTheGeneralReaderReads) {
+  // The largest numbers every field can hold, and a body of 160 ten-digit digits.
+  std::string widest = R"({"dg":18446744073709551615,"bm":[[4294967295)";
+  for (int i = 1; i < 160; ++i) widest += ",4294967295";
+  widest += R"(],[0,0,1]],"lv":18446744073709551615})";
+  const std::string_view kCases[] = {
+      kSampleJson,
+      R"({"dg":0,"bm":[[],[0,1]],"lv":null})",
+      R"({"dg":1,"bm":[[7,0,0],[5,1,0]],"lv":0})",
+      R"({"dg":1,"bm":[[0],[1,2,3,4,5,6,7,8,9,10,100,1000,10000,99999999,100000000,4294967295]],"lv":3})",
+      widest,
+  };
+  for (const std::string_view json : kCases) {
+    SCOPED_TRACE(json.substr(0, 60));
+    const std::optional<Ciphertext> shortcut = ciphertext_from_written_json(json);
+    const auto general = ciphertext_from_json_document(json);
+    ASSERT_TRUE(shortcut.has_value());
+    ASSERT_TRUE(general.has_value()) << general.error().message;
+    EXPECT_EQ(*shortcut, *general);
+  }
+}
+
+TEST(CiphertextForm, TheWrittenLayoutShortcutLeavesEveryOtherTextToTheGeneralReader) {
+  // 641 digits: 20,481 bits, one more than a residue may have.
+  std::string oversized = R"({"dg":1,"bm":[[1)";
+  for (int i = 1; i < 641; ++i) oversized += ",1";
+  oversized += R"(],[5,1]],"lv":3})";
+  const std::string_view kCases[] = {
+      R"( {"dg":1,"bm":[[7],[5,1]],"lv":3})",        // leading space
+      R"({"dg":1,"bm":[[7],[5,1]],"lv":3} )",        // trailing space
+      R"({"dg":1,"bm":[[7], [5,1]],"lv":3})",        // space between the residues
+      R"({"dg":1,"bm":[[7],[5 ,1]],"lv":3})",        // space inside a digit array
+      R"({"lv":3,"bm":[[7],[5,1]],"dg":1})",         // another key order
+      R"([1,[[7],[5,1]],3])",                        // array form
+      R"({"dg":1,"bm":[[7],[5,1]]})",                // level left out
+      R"({"dg":01,"bm":[[7],[5,1]],"lv":3})",        // leading zero
+      R"({"dg":1,"bm":[[07],[5,1]],"lv":3})",        // leading zero in a digit
+      R"({"dg":1,"bm":[[4294967296],[5,1]],"lv":3})",  // digit above 32 bits
+      R"({"dg":18446744073709551616,"bm":[[7],[5,1]],"lv":3})",  // degree above 64 bits
+      R"({"dg":1,"bm":[[7],[5,1]],"lv":3.0})",       // fractional level
+      R"({"dg":1,"bm":[[7],[5,1],[]],"lv":3})",      // three residues
+      R"({"dg":1,"bm":[[7],[5,1]],"lv":3})})",       // text after the object
+      R"({"dg":1,"bm":[[7],[5,1]],"lv":3)",          // cut short
+      oversized,                                     // residue above its size bound
+  };
+  for (const std::string_view json : kCases) {
+    SCOPED_TRACE(json.substr(0, 60));
+    EXPECT_FALSE(ciphertext_from_written_json(json).has_value());
+  }
+  const auto refused = ciphertext_from_json(oversized);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, ciphertext_from_json_document(oversized).error().message);
+}
+
 TEST(CiphertextForm, RefusesNestingDeeperThan128) {
   const auto nested = [](std::size_t depth) {
     return R"({"dg":1,"bm":[[7],[5,1]],"lv":3,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
@@ -283,8 +337,13 @@ TEST(CiphertextForm, MutatedDocumentsEndInAValueOrAnError) {
     if (round % 4 == 0) text.resize(random() % text.size());
     if (round % 4 == 1) raw.resize(random() % raw.size());
     const auto from_text = ciphertext_from_json(text);
-    if (!from_text) {
+    const auto by_general_reader = ciphertext_from_json_document(text);
+    ASSERT_EQ(from_text.has_value(), by_general_reader.has_value()) << text;
+    if (from_text) {
+      EXPECT_EQ(*from_text, *by_general_reader) << text;
+    } else {
       EXPECT_NE(from_text.error().message.find(" at line "), std::string::npos) << text;
+      EXPECT_EQ(from_text.error().message, by_general_reader.error().message) << text;
     }
     const auto from_raw = ciphertext_from_bytes(raw);
     if (!from_raw) {
