@@ -19,6 +19,15 @@ void write_avoiding_modulus(BigUint& out, const BigUint& m, Compute compute) {
   out = std::move(scratch);
 }
 
+// result -= m, for result >= m > 0, on result's own limbs: mpz_sub would first grow result by a
+// limb, and a sum made in room for one limb more than m would then keep a larger block for life.
+void subtract_no_larger(BigUint& result, const BigUint& m) {
+  const auto size = static_cast<mp_size_t>(mpz_size(result.get()));
+  mp_limb_t* const limbs = mpz_limbs_modify(result.get(), size);
+  mpn_sub(limbs, limbs, size, mpz_limbs_read(m.get()), static_cast<mp_size_t>(mpz_size(m.get())));
+  mpz_limbs_finish(result.get(), size);
+}
+
 }  // namespace
 
 BigUint div_nearest(const BigUint& a, const BigUint& b) {
@@ -46,7 +55,7 @@ void mod_add_into(BigUint& out, const BigUint& a, const BigUint& b, const BigUin
     mpz_add(result.get(), a.get(), b.get());
     // Reduced operands give a sum below 2m: one subtraction reduces it, far cheaper than a division.
     if (mpz_cmp(result.get(), m.get()) < 0) return;
-    mpz_sub(result.get(), result.get(), m.get());
+    subtract_no_larger(result, m);
     if (mpz_cmp(result.get(), m.get()) >= 0) mpz_mod(result.get(), result.get(), m.get());
   });
 }

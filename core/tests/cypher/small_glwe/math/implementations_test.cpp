@@ -64,6 +64,18 @@ TEST(ModAdd, ReducesTheFullSum) {
   EXPECT_EQ(mod_add(big(3), big(4), big(7)), big(0));
 }
 
+TEST(ModAdd, ASumAboveTheModulusIsReducedWithinOneLimbOfRoomMore) {
+  // Results of sums are made with room for one limb more than the modulus; reducing a sum that
+  // carried into that limb must not grow them, or every live sum would keep a larger block.
+  const BigUint m = BigUint::pow(2, 5120) - big(1);
+  const BigUint a = m - big(1);
+  BigUint out = BigUint::with_capacity(m.bit_length() + GMP_NUMB_BITS);
+  const std::size_t room = static_cast<std::size_t>(out.get()->_mp_alloc);
+  mod_add_into(out, a, a, m);
+  EXPECT_EQ(out, m - big(2));
+  EXPECT_EQ(static_cast<std::size_t>(out.get()->_mp_alloc), room);
+}
+
 TEST(ModProd, ReducesTheFullProduct) {
   const BigUint m = large_modulus();
   EXPECT_EQ(mod_prod(big(0), m - big(1), m), big(0));
