@@ -7,6 +7,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -16,7 +17,22 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "sync/spin.hpp"
+
+// The interpreter lock's state as seen from any thread (interpreter_lock_state.c). The first is
+// called with the lock held; the lock it returns stays readable until the process ends.
+extern "C" const void* razozar_interpreter_lock(void);
+extern "C" int razozar_interpreter_lock_is_held(const void* lock);
+
 namespace razozar::python {
+
+// Another thread usually holds the interpreter lock for a microsecond or two between its own calls,
+// while a thread that sleeps on the lock wakes only tens of microseconds after it is freed on a
+// virtual machine. So a thread done with its work first waits briefly for the lock to be free.
+inline void wait_briefly_for_free_lock(const void* lock) {
+  constexpr auto kSpinFor = std::chrono::microseconds(5);
+  (void)talix::sync::spin_until([&] { return razozar_interpreter_lock_is_held(lock) == 0; }, kSpinFor);
+}
 
 // Takes the interpreter lock back after PyEval_SaveThread. When the interpreter is exiting, this
 // ends a daemon thread by unwinding its stack instead of returning. The address sanitizer follows
@@ -45,6 +61,7 @@ inline thread_local PyThreadState* released_thread_state = nullptr;
 // untouched, and the lock is not taken back for it.
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
+  const void* const lock = razozar_interpreter_lock();
   PyThreadState* const thread = PyEval_SaveThread();
   detail::released_thread_state = thread;
   std::optional<std::invoke_result_t<Work&>> result;
@@ -55,6 +72,7 @@ template <class Work>
     failure = std::current_exception();
   }
   detail::released_thread_state = nullptr;
+  wait_briefly_for_free_lock(lock);
   take_lock_back(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);

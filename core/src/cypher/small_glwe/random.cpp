@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fault/fault.hpp"
+#include "sync/spin.hpp"
 
 namespace talix::cypher::small_glwe {
 
@@ -227,19 +228,11 @@ class PoisonOnUnwind {
   int exceptions_at_entry_;
 };
 
-// A draw holds the mutex for well under a microsecond, while putting a waiting thread to sleep and
-// waking it again costs tens of microseconds on a virtual machine. So a waiter first retries for
-// about as long as a few draws take, and sleeps only when the holder is slower than that.
+// A draw holds the mutex for well under a microsecond: a waiter retries for about as long as a few
+// draws take before it sleeps.
 void lock_spinning_briefly(std::mutex& mutex) {
   constexpr auto kSpinFor = std::chrono::microseconds(4);
-  const auto give_up_at = std::chrono::steady_clock::now() + kSpinFor;
-  do {
-    if (mutex.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  } while (std::chrono::steady_clock::now() < give_up_at);
-  mutex.lock();
+  if (!sync::spin_until([&] { return mutex.try_lock(); }, kSpinFor)) mutex.lock();
 }
 
 }  // namespace
