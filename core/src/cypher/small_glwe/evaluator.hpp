@@ -21,4 +21,13 @@ using GlweEvaluatorError =
 [[nodiscard]] std::expected<void, GlweEvaluatorError> sub_inplace(Ciphertext& lhs, const Ciphertext& rhs,
                                                                   const BigUint& q);
 
+// out = what sum_inplace makes of a copy of lhs, without the copy: out takes lhs's degree, level and
+// any element beyond the degree, and reuses its own integers' room. out may be lhs or rhs. Same
+// errors as sum_inplace; out is unchanged on failure.
+[[nodiscard]] std::expected<void, GlweEvaluatorError> sum_into(Ciphertext& out, const Ciphertext& lhs,
+                                                               const Ciphertext& rhs, const BigUint& q);
+// As sum_into for sub_inplace.
+[[nodiscard]] std::expected<void, GlweEvaluatorError> sub_into(Ciphertext& out, const Ciphertext& lhs,
+                                                               const Ciphertext& rhs, const BigUint& q);
+
 }  // namespace talix::cypher::small_glwe

@@ -95,6 +95,52 @@ TEST(GlweEvaluator, ZeroModulusIsAFaultWithTheLeftOperandUnchanged) {
   }
 }
 
+using IntoOperation = std::expected<void, GlweEvaluatorError> (*)(Ciphertext&, const Ciphertext&, const Ciphertext&,
+                                                                   const BigUint&);
+
+TEST(SumAndSubInto, GiveWhatTheInplaceFormsMakeOfACopyWhereverOutIs) {
+  const struct {
+    IntoOperation into;
+    Operation inplace;
+    Ciphertext lhs;
+    Ciphertext rhs;
+    const char* why;
+  } kCases[] = {
+      {&sum_into, &sum_inplace, ciphertext(1, 100, 90, 2), ciphertext(1, 5, 20), "reduced sum, left level"},
+      {&sum_into, &sum_inplace, ciphertext(0, 10, 20), ciphertext(0, 30, 40, 4), "degree zero keeps the left mask"},
+      {&sub_into, &sub_inplace, ciphertext(1, 20, 10), ciphertext(1, 50, 60, 3), "difference through q"},
+      {&sub_into, &sub_inplace, ciphertext(0, 20, 10, 1), ciphertext(0, 50, 60), "degree zero keeps the left mask"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Ciphertext expected = c.lhs;
+    ASSERT_TRUE(c.inplace(expected, c.rhs, kModulus).has_value());
+
+    Ciphertext out = ciphertext(1, 77, 66, 9);
+    ASSERT_TRUE(c.into(out, c.lhs, c.rhs, kModulus).has_value());
+    EXPECT_EQ(out, expected) << "out apart from both operands";
+    Ciphertext lhs = c.lhs;
+    ASSERT_TRUE(c.into(lhs, lhs, c.rhs, kModulus).has_value());
+    EXPECT_EQ(lhs, expected) << "out is the left operand";
+    Ciphertext rhs = c.rhs;
+    ASSERT_TRUE(c.into(rhs, c.lhs, rhs, kModulus).has_value());
+    EXPECT_EQ(rhs, expected) << "out is the right operand";
+  }
+}
+
+TEST(SumAndSubInto, ErrorsLeaveOutUnchanged) {
+  for (const IntoOperation into : {IntoOperation{&sum_into}, IntoOperation{&sub_into}}) {
+    Ciphertext out = ciphertext(1, 77, 66, 9);
+    const Ciphertext before = out;
+    const auto mismatch = into(out, ciphertext(1, 10, 20), ciphertext(0, 30, 40), kModulus);
+    ASSERT_FALSE(mismatch.has_value());
+    EXPECT_EQ(error::debug(mismatch.error()), "DegreeMismatch");
+    EXPECT_EQ(out, before);
+    EXPECT_THROW((void)into(out, ciphertext(1, 10, 20), ciphertext(1, 10, 40), BigUint()), InternalFault);
+    EXPECT_EQ(out, before);
+  }
+}
+
 TEST(GlweEvaluatorError, RendersEveryVariant) {
   const struct {
     GlweEvaluatorError error;

@@ -52,21 +52,18 @@ BigUint reduced_power_of_ten(const Parameters& parameters, std::uint64_t digits)
   return power;
 }
 
-// A copy of ct whose integers have room for one limb more than q, so that adding a reduced residue
-// in place never has to grow (and so copy) them a second time.
-Ciphertext copy_with_room(const Ciphertext& ct, const BigUint& q) {
-  Ciphertext copy{ct.dg, {}, ct.lv};
+// A ciphertext for a sum or difference to be written into: its integers have room for one limb
+// more than q, so that no step of the reduction has to grow (and so copy) them.
+Ciphertext with_room_for_residues(const BigUint& q) {
+  Ciphertext result;
   const auto room = static_cast<mp_bitcnt_t>(mpz_size(q.get()) + 1) * GMP_NUMB_BITS;
-  for (std::size_t i = 0; i < copy.bm.size(); ++i) {
-    mpz_realloc2(copy.bm[i].get(), std::max<mp_bitcnt_t>(room, (mpz_size(ct.bm[i].get()) + 1) * GMP_NUMB_BITS));
-    mpz_set(copy.bm[i].get(), ct.bm[i].get());
-  }
-  return copy;
+  for (BigUint& element : result.bm) mpz_realloc2(element.get(), room);
+  return result;
 }
 
 // The one step sum and sub share: both operands at the larger level (the lower one multiplied by
-// ten^difference), then `combine` applied in operand order. Equal levels (an absent level counts as
-// 0) leave ct1's level as it was, absent or present.
+// ten^difference), then `combine` (sum_into or sub_into) applied in operand order. Equal levels
+// (an absent level counts as 0) leave ct1's level as it was, absent or present.
 template <class Combine>
 Result combine_aligned(const Parameters& parameters, const Ciphertext& ct1, const Ciphertext& ct2, Combine combine) {
   if (!parameters.allocator) return missing_allocator();
@@ -75,19 +72,19 @@ Result combine_aligned(const Parameters& parameters, const Ciphertext& ct1, cons
   const std::uint64_t level2 = level_of(ct2);
 
   if (level1 == level2) {
-    Ciphertext result = copy_with_room(ct1, q);
-    if (auto done = combine(result, ct2, q); !done) return arithmetic_error(done.error());
+    Ciphertext result = with_room_for_residues(q);
+    if (auto done = combine(result, ct1, ct2, q); !done) return arithmetic_error(done.error());
     return result;
   }
   if (level1 < level2) {
     Ciphertext result = ct1.scale(reduced_power_of_ten(parameters, level2 - level1), q, *parameters.allocator);
-    if (auto done = combine(result, ct2, q); !done) return arithmetic_error(done.error());
+    if (auto done = combine(result, result, ct2, q); !done) return arithmetic_error(done.error());
     result.lv = level2;
     return result;
   }
   const Ciphertext scaled = ct2.scale(reduced_power_of_ten(parameters, level1 - level2), q, *parameters.allocator);
-  Ciphertext result = copy_with_room(ct1, q);
-  if (auto done = combine(result, scaled, q); !done) return arithmetic_error(done.error());
+  Ciphertext result = with_room_for_residues(q);
+  if (auto done = combine(result, ct1, scaled, q); !done) return arithmetic_error(done.error());
   result.lv = level1;
   return result;
 }
@@ -146,16 +143,12 @@ constexpr std::uint64_t kMaxDivisionDigits = 9;
 
 Result sum(const Parameters& parameters, const Ciphertext& ct1, const Ciphertext& ct2) {
   log::trace(kLogTarget, "sum");
-  return combine_aligned(parameters, ct1, ct2, [](Ciphertext& lhs, const Ciphertext& rhs, const BigUint& q) {
-    return sum_inplace(lhs, rhs, q);
-  });
+  return combine_aligned(parameters, ct1, ct2, &sum_into);
 }
 
 Result sub(const Parameters& parameters, const Ciphertext& ct1, const Ciphertext& ct2) {
   log::trace(kLogTarget, "sub");
-  return combine_aligned(parameters, ct1, ct2, [](Ciphertext& lhs, const Ciphertext& rhs, const BigUint& q) {
-    return sub_inplace(lhs, rhs, q);
-  });
+  return combine_aligned(parameters, ct1, ct2, &sub_into);
 }
 
 Result mul_relin(const Parameters& parameters, const RelinKey& relin_key, const Ciphertext& ct1,
