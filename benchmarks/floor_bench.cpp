@@ -8,7 +8,6 @@
 //                               these with the module's own calls on the same pinned CPU)
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -19,6 +18,7 @@
 
 #include "api/ziruv/context.hpp"
 #include "api/ziruv/encryption.hpp"
+#include "forms/json_writer.hpp"
 
 namespace {
 
@@ -36,7 +36,8 @@ constexpr std::string_view kJsonHead = R"({"dg":1,"bm":[[)";
 constexpr std::string_view kJsonMiddle = "],[";
 constexpr std::string_view kJsonTail = R"(]],"lv":2})";
 
-// Appends the base-2^32 digits of value as decimal numbers separated by commas.
+// Appends the base-2^32 digits of value as decimal numbers separated by commas, each converted as
+// the module converts it.
 void append_digits(std::string& out, const BigUint& value) {
   const auto limbs = value.limbs();
   const std::size_t start = out.size();
@@ -44,11 +45,11 @@ void append_digits(std::string& out, const BigUint& value) {
   char* end = out.data() + start;
   for (std::size_t i = 0; i < limbs.size(); ++i) {
     if (i > 0) *end++ = ',';
-    end = std::to_chars(end, end + 10, static_cast<std::uint32_t>(limbs[i])).ptr;
+    end = talix::forms::write_digit_decimal(end, static_cast<std::uint32_t>(limbs[i]));
     const auto high = static_cast<std::uint32_t>(limbs[i] >> 32);
     if (high == 0 && i + 1 == limbs.size()) break;  // the digit list stays minimal
     *end++ = ',';
-    end = std::to_chars(end, end + 10, high).ptr;
+    end = talix::forms::write_digit_decimal(end, high);
   }
   out.resize(static_cast<std::size_t>(end - out.data()));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -74,6 +75,24 @@ TEST(JsonWriter, WritesBigIntegersAsMinimalDigitArrays) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.value);
   }
+}
+
+TEST(JsonWriter, WritesEveryDigitInPlainDecimal) {
+  // Each width from one to ten decimal digits at both of its ends, then random digits: all as the
+  // standard conversion writes them.
+  std::vector<std::uint32_t> digits;
+  for (std::uint64_t power = 10; power <= 10'000'000'000; power *= 10) {
+    digits.push_back(static_cast<std::uint32_t>(power / 10));
+    digits.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(power - 1, UINT32_MAX)));
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) digits.push_back(static_cast<std::uint32_t>(random()));
+  digits.push_back(1);  // a non-zero top digit keeps every digit in the written list
+
+  std::string expected = "[";
+  for (const std::uint32_t digit : digits) expected += std::to_string(digit) + ",";
+  expected.back() = ']';
+  EXPECT_EQ(json_of([&](JsonWriter& w) { w.biguint(BigUint::from_digits32(digits)); }), expected);
 }
 
 TEST(JsonWriter, SeparatesEntriesWithoutSpaces) {

@@ -1,7 +1,9 @@
 #include "forms/json_writer.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace talix::forms {
 
@@ -80,6 +82,20 @@ void for_each_digit32(const BigUint& value, Visit&& visit) {
   }
 }
 
+// The eight decimal digits of value < 10^8, most significant first, as the bytes of a word in
+// memory order. The halves, then the pairs, then the single digits are split side by side in
+// lanes of the word, by multiplications in place of divisions; no lane overflows into the next.
+std::uint64_t eight_digit_text(std::uint32_t value) {
+  const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+  const std::uint64_t hundreds = (halves * 5243 >> 19) & 0x0000007F0000007F;  // x / 100 for x < 10^4
+  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;  // x / 10 for x < 100
+  const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
+  const std::uint64_t text = digits + 0x3030303030303030;
+  if constexpr (std::endian::native == std::endian::big) return std::byteswap(text);
+  return text;
+}
+
 std::size_t decimal_width(std::uint32_t digit) {
   std::size_t width = 1;
   for (std::uint64_t bound = 10; digit >= bound; bound *= 10) ++width;
@@ -98,6 +114,19 @@ std::size_t biguint_length(const BigUint& value) {
 }
 
 }  // namespace
+
+// Nearly every digit of a residue has nine or ten decimal digits: those take one division and one
+// eight-digit word, the rest the library's conversion.
+char* write_digit_decimal(char* out, std::uint32_t digit) noexcept {
+  constexpr std::uint32_t kEightDigits = 100'000'000;
+  if (digit < kEightDigits) return std::to_chars(out, out + kMaxDigitLength, digit).ptr;
+  const std::uint32_t head = digit / kEightDigits;  // 1 to 42
+  if (head >= 10) *out++ = static_cast<char>('0' + head / 10);
+  *out++ = static_cast<char>('0' + head % 10);
+  const std::uint64_t tail = eight_digit_text(digit % kEightDigits);
+  std::memcpy(out, &tail, sizeof tail);
+  return out + sizeof tail;
+}
 
 void JsonWriter::biguint(const BigUint& value) {
   require_non_negative(value);
@@ -120,7 +149,7 @@ void JsonWriter::biguint(const BigUint& value) {
     for_each_digit32(value, [&](std::uint32_t digit) {
       if (!first) *end++ = ',';
       first = false;
-      end = std::to_chars(end, end + kMaxDigitLength, digit).ptr;
+      end = write_digit_decimal(end, digit);
     });
     *end++ = ']';
     // The written end, not the size argument: g++ 12's library passes the grown capacity there.

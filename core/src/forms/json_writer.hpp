@@ -46,6 +46,10 @@ class JsonWriter {
   bool first_in_container_ = true;
 };
 
+// Writes digit (one base-2^32 digit of a big integer) in plain decimal at out, which has room for
+// ten characters, and returns the end of what it wrote.
+[[nodiscard]] char* write_digit_decimal(char* out, std::uint32_t digit) noexcept;
+
 // Runs walk(writer) to size the text, then again to write it into a string reserved once, so the
 // text is never copied by a regrowth (a secret document leaves no stray copy behind).
 template <class Walk>
