@@ -54,13 +54,25 @@ namespace detail {
 inline thread_local PyThreadState* released_thread_state = nullptr;
 }  // namespace detail
 
-// Runs work() with the interpreter lock released and returns its result once the lock is held again.
-// A std::exception thrown by the work (the core throws no other kind) is rethrown after the lock is
+// Whether a thread other than the calling one could be waiting for the interpreter lock: another
+// thread of this interpreter, or another interpreter. With none, releasing the lock would only cost
+// the hand-over, a few percent of a decryption. Only the caller's own thread state and the main
+// interpreter are read, so no state another thread may be freeing is touched. Called with the lock.
+inline bool another_thread_may_run() {
+  PyThreadState* const self = PyThreadState_Get();
+  PyInterpreterState* const interpreter = PyThreadState_GetInterpreter(self);
+  return PyInterpreterState_ThreadHead(interpreter) != self || PyThreadState_Next(self) != nullptr ||
+         PyInterpreterState_Next(PyInterpreterState_Main()) != nullptr;
+}
+
+// Runs work() with the interpreter lock released, when another thread may run, and returns its
+// result once the lock is held again. A std::exception thrown by the work (the core throws no other kind) is rethrown after the lock is
 // taken back. When the interpreter is exiting, taking the lock back (here or in with_lock_held) ends
 // a daemon thread by unwinding its stack; that unwinding is no std::exception, so it passes through
 // untouched, and the lock is not taken back for it.
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
+  if (!another_thread_may_run()) return work();
   const void* const lock = razozar_interpreter_lock();
   PyThreadState* const thread = PyEval_SaveThread();
   detail::released_thread_state = thread;

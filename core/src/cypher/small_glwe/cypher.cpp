@@ -30,9 +30,12 @@ BigUint encryption_body(const BigUint& q, const BigUint& delta, const BigUint& n
 
 BigUint a_times_s(std::span<const BigUint> mask, const ResiduePair& s, const BigUint& q) {
   BigUint sum;
-  BigUint product;
   const std::size_t terms = std::min(mask.size(), s.size());
-  for (std::size_t i = 0; i < terms; ++i) {
+  if (terms == 0) return sum;
+  // The first product is the sum so far: written in place, it needs no copy into a zero sum.
+  math::mod_prod_into(sum, mask[0], s[0], q);
+  BigUint product;
+  for (std::size_t i = 1; i < terms; ++i) {
     math::mod_prod_into(product, mask[i], s[i], q);
     math::mod_add_into(sum, sum, product, q);
   }
@@ -60,6 +63,8 @@ std::expected<BigUint, GlweDecryptError> decrypt(const BigUint& q, const BigUint
   if (!ct.has_valid_degree()) return std::unexpected(GlweDecryptError{DegreeMismatch{}});
   BigUint scaled_message = a_times_s(mask, s, q);
   math::sub_modulus_into(scaled_message, ct.bm[0], scaled_message, q);
+  // Every context made here has delta = 1, where the division would only copy the residue.
+  if (mpz_cmp_ui(delta.get(), 1) == 0) return scaled_message;
   return math::div_nearest(scaled_message, delta);
 }
 
