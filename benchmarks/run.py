@@ -14,6 +14,7 @@ docs/performance.md with a chart in docs/performance.png.
 import argparse
 import concurrent.futures
 import datetime
+import multiprocessing
 import os
 import pathlib
 import platform
@@ -193,32 +194,74 @@ def measure_interleaved(operations, floor, others, rounds):
     return {key: statistics.median(values) for key, values in samples.items()}
 
 
-def thread_scaling(rounds):
-    """Throughput of encrypt and mul with 1, 2 and all cores, relative to one thread."""
+def scaling_workload(name):
+    """The call whose throughput is scaled, on a context of its own."""
     secret = bindings.SecretContext(128)
     c, d = secret.encrypt(123456789), secret.encrypt(-987654321)
-    work = {"encrypt": lambda: secret.encrypt(123456789), "mul": lambda: secret.mul(c, d)}
+    return {"encrypt": lambda: secret.encrypt(123456789), "mul": lambda: secret.mul(c, d)}[name]
+
+
+def timed_batch(call, batch):
+    """(start, end) of batch calls, on the clock every process of the machine shares."""
+    start = time.perf_counter()
+    for _ in range(batch):
+        call()
+    return start, time.perf_counter()
+
+
+_process_call = None  # the workload of a process of the reference pool
+
+
+def _start_process_worker(name):
+    global _process_call
+    _process_call = scaling_workload(name)
+
+
+def _process_batch(batch):
+    return timed_batch(_process_call, batch)
+
+
+def batches_per_second(pool, run_batch, count, batch):
+    """Calls per second of count batches submitted to pool at once, first start to last end."""
+    spans = [future.result() for future in [pool.submit(run_batch, batch) for _ in range(count)]]
+    return count * batch / (max(end for _, end in spans) - min(start for start, _ in spans))
+
+
+def thread_scaling(rounds):
+    """Throughput of encrypt and mul with 1, 2 and all cores, relative to one thread, through a
+    ThreadPoolExecutor; and, as the machine's own ceiling, the same work in as many processes."""
     allowed = sorted(os.sched_getaffinity(0))
     counts = sorted({1, min(2, len(allowed)), len(allowed)})
+    spawn = multiprocessing.get_context("spawn")
     results = {}
-    for name, call in work.items():
+    for name in ("encrypt", "mul"):
+        call = scaling_workload(name)
         batch = calls_per_sample(call) * 5
-        throughput = {count: [] for count in counts}
+
+        def thread_batch(size):
+            return timed_batch(call, size)
+
+        threads = {count: [] for count in counts}
+        processes = {count: [] for count in counts if count > 1}
         for _ in range(rounds):
             for count in counts:
                 os.sched_setaffinity(0, set(allowed[:count]))
                 with concurrent.futures.ThreadPoolExecutor(max_workers=count) as pool:
-                    pool.submit(call).result()  # start the workers before the clock
-                    start = time.perf_counter()
-                    futures = [pool.submit(lambda: [call() for _ in range(batch)]) for _ in range(count)]
-                    for future in futures:
-                        future.result()
-                    elapsed = time.perf_counter() - start
-                throughput[count].append(count * batch / elapsed)
+                    batches_per_second(pool, thread_batch, count, 1)  # start the workers before the clock
+                    threads[count].append(batches_per_second(pool, thread_batch, count, batch))
+                if count in processes:
+                    with concurrent.futures.ProcessPoolExecutor(
+                            max_workers=count, mp_context=spawn, initializer=_start_process_worker,
+                            initargs=(name,)) as pool:
+                        batches_per_second(pool, _process_batch, count, 1)
+                        processes[count].append(batches_per_second(pool, _process_batch, count, batch))
         os.sched_setaffinity(0, set(allowed))
-        one = statistics.median(throughput[1])
-        results[name] = {count: statistics.median(values) / one for count, values in throughput.items()}
-        results[name]["one thread per second"] = one
+        one = statistics.median(threads[1])
+        results[name] = {
+            "one thread per second": one,
+            "threads": {count: statistics.median(values) / one for count, values in threads.items()},
+            "processes": {count: statistics.median(values) / one for count, values in processes.items()},
+        }
     return counts, results
 
 
@@ -318,10 +361,14 @@ def report(results, arguments, started):
         [[label] + [microseconds(values.get(k)) for k in libraries] for label, values in machine["compared"].items()],
     )
     counts, factors = scaling
+    parallel = [count for count in counts if count > 1]
     threads = table(
-        ["Operation", "one thread, calls/s"] + [f"{count} thread{'s' if count > 1 else ''}" for count in counts],
+        ["Operation", "one thread, calls/s"] + [f"{count} thread{'s' if count > 1 else ''}" for count in counts]
+        + [f"{count} processes" for count in parallel],
         [
-            [name, f"{values['one thread per second']:,.0f}"] + [f"{values[count]:.2f}x" for count in counts]
+            [name, f"{values['one thread per second']:,.0f}"]
+            + [f"{values['threads'][count]:.2f}x" for count in counts]
+            + [f"{values['processes'][count]:.2f}x" for count in parallel]
             for name, values in factors.items()
         ],
     )
@@ -362,7 +409,9 @@ serialisation. razozar's rows are `encrypt(int)`, `decrypt_int`, and the ciphert
 ## Thread scaling
 
 Throughput of calls spread over a `ThreadPoolExecutor` with as many workers as CPUs allowed,
-relative to one thread.
+relative to one thread. The processes columns run the same calls in as many separate processes (a
+`ProcessPoolExecutor`, each with a context of its own): what the machine itself allows, with no
+interpreter lock and no shared generator.
 
 {threads}
 
