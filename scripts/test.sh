@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; the
-# readers' fuzz targets for a bounded number of runs; on the default interpreter (.venv) the Python
-# suite, the type stubs' check and the examples' tests; the Python suite on every other supported
-# CPython present, each in its own environment under build/ with the module built by a plain
-# `pip install .`; the Python suite with the int conversion of interpreters newer than the tested
-# ones; and the self-contained wheel. At the end it says which interpreters ran and which were
-# absent, and what each stage cost.
+# Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; its
+# tests of threads sharing a context, under the thread sanitizer; the readers' fuzz targets for a
+# bounded number of runs; on the default interpreter (.venv) the Python suite, the type stubs' check
+# and the examples' tests; the Python suite on every other supported CPython present, each in its
+# own environment under build/ with the module built by a plain `pip install .`; the Python suite
+# with the int conversion of interpreters newer than the tested ones; and the self-contained wheel.
+# At the end it says which interpreters ran and which were absent, and what each stage cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/interpreters.sh
@@ -29,6 +29,18 @@ cpp_suite() {
   ctest --test-dir "$build_dir" --output-on-failure -j 2
 }
 
+# The tests of threads sharing one context and one generator, built again with the thread
+# sanitizer (which cannot share a build with the address sanitizer of the fuzz targets).
+thread_sanitizer_suite() {
+  source scripts/build-env.sh
+  local build_dir=build/tsan
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAZOZAR_TSAN=ON \
+        -DRAZOZAR_BUILD_TESTS=ON >/dev/null
+  cmake --build "$build_dir"
+  TSAN_OPTIONS=halt_on_error=1 "$build_dir/core/talix_core_tests" \
+    --gtest_filter='ContextThreads.*:SimpleRandomGenerator.Concurrent*'
+}
+
 # python_suite VENV_DIR PYTHON [pip install options for the module]: the Python suite in an
 # environment with only what the suite needs.
 python_suite() {
@@ -40,6 +52,7 @@ python_suite() {
 
 run_stage "setup" bash scripts/setup.sh
 run_stage "C++ suite" cpp_suite
+run_stage "C++ threads under the thread sanitizer" thread_sanitizer_suite
 run_stage "fuzz targets, bounded runs" bash scripts/fuzz.sh
 
 default_version=$(python_version_of .venv/bin/python)
