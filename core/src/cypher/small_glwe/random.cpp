@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "fault/fault.hpp"
 #include "sync/spin.hpp"
@@ -22,16 +25,15 @@ namespace {
 // "expand 32-byte k": the constant row of every ChaCha state keyed with 32 bytes.
 constexpr std::array<std::uint32_t, 4> kSigma = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
 
-constexpr std::size_t kBlockWords = 16;
-constexpr std::size_t kBlocksPerRefill = 4;
-constexpr std::size_t kBufferWords = kBlockWords * kBlocksPerRefill;
+using Key = std::array<std::uint32_t, 8>;
 
-// Four 32-bit lanes: the refill computes its four blocks side by side, one block per lane, which the
-// compiler turns into SIMD on every x86-64 (SSE2) and ARM64 (NEON) machine. The generator's mutex is
-// held while it refills, so its speed decides how long concurrent encryptions wait for each other.
+constexpr std::size_t kBlockWords = 16;
+
+// Four 32-bit lanes: blocks are computed four side by side, one block per lane, which the compiler
+// turns into SIMD on every x86-64 (SSE2) and ARM64 (NEON) machine.
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
-static_assert(kLanes == kBlocksPerRefill);
+constexpr std::size_t kLaneWords = kBlockWords * kLanes;
 
 // Left rotation of a word or of every lane of a Lanes.
 template <class Word>
@@ -126,87 +128,126 @@ std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& k
   return x;
 }
 
-// The keyed ChaCha12 stream (stream number 0) with its 64-word output buffer, and the mutex with
-// its poison flag. The key and the buffered words are wiped when the last handle lets go.
+namespace {
+
+// Blocks first to first + 3 of stream 0 under key, computed side by side (lane i holds block
+// first + i), written one after the other into words.
+void four_blocks(const Key& key, std::uint64_t first, std::array<std::uint32_t, kLaneWords>& words) noexcept {
+  std::array<Lanes, 16> input{};
+  for (std::size_t word = 0; word < kSigma.size(); ++word) input[word] = Lanes{} + kSigma[word];
+  for (std::size_t word = 0; word < key.size(); ++word) input[4 + word] = Lanes{} + key[word];
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    input[12][lane] = static_cast<std::uint32_t>(first + lane);
+    input[13][lane] = static_cast<std::uint32_t>((first + lane) >> 32);
+  }
+  std::array<Lanes, 16> blocks = chacha_core(input, kChaChaRounds);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    for (std::size_t word = 0; word < kBlockWords; ++word) words[lane * kBlockWords + word] = blocks[word][lane];
+  }
+  explicit_bzero(input.data(), sizeof input);
+  explicit_bzero(blocks.data(), sizeof blocks);
+}
+
+// Word number `position` of stream 0 under key.
+std::uint32_t stream_word(const Key& key, std::uint64_t position) {
+  std::array<std::uint32_t, 16> block = chacha_block(key, position / kBlockWords, 0, kChaChaRounds);
+  const std::uint32_t word = block[position % kBlockWords];
+  explicit_bzero(block.data(), sizeof block);
+  return word;
+}
+
+// The shape of the candidates drawn for one bound: as many 32-bit words as the bound has, the first
+// drawn the least significant, the last shifted right to keep only the bound's bit length.
+struct Candidate {
+  explicit Candidate(const BigUint& bound)
+      : words((bound.bit_length() + 31) / 32), top_shift(bound.bit_length() % 32 == 0 ? 0 : 32 - bound.bit_length() % 32) {}
+  std::size_t words;
+  unsigned top_shift;
+};
+
+// The bound's most significant 32-bit word, which a candidate's top word is compared with.
+std::uint32_t top_word(const BigUint& bound, const Candidate& shape) {
+  const auto limbs = bound.limbs();
+  const std::size_t index = shape.words - 1;
+  return static_cast<std::uint32_t>(limbs[index / 2] >> (32 * (index % 2)));
+}
+
+// The candidate made of stream words start, start + 1, ... under key, written into out. The words
+// are copied into GMP's limbs as they lie in memory, which on a little-endian machine is the order
+// of a least-significant-first number.
+static_assert(std::endian::native == std::endian::little && GMP_NUMB_BITS == 64);
+void stream_candidate(const Key& key, std::uint64_t start, const Candidate& shape, BigUint& out) {
+  constexpr std::size_t kWordBytes = sizeof(std::uint32_t);
+  const std::size_t limb_count = (shape.words + 1) / 2;
+  mp_limb_t* const limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(limb_count));
+  limbs[limb_count - 1] = 0;  // an odd number of words leaves the top limb's high half zero
+  auto* const bytes = reinterpret_cast<unsigned char*>(limbs);
+  std::array<std::uint32_t, kLaneWords> words{};
+  for (std::size_t done = 0; done < shape.words;) {
+    const std::uint64_t position = start + done;
+    four_blocks(key, position / kBlockWords, words);
+    const std::size_t offset = position % kBlockWords;
+    const std::size_t count = std::min(kLaneWords - offset, shape.words - done);
+    std::memcpy(bytes + done * kWordBytes, words.data() + offset, count * kWordBytes);
+    done += count;
+  }
+  std::uint32_t top = 0;
+  std::memcpy(&top, bytes + (shape.words - 1) * kWordBytes, kWordBytes);
+  top >>= shape.top_shift;
+  std::memcpy(bytes + (shape.words - 1) * kWordBytes, &top, kWordBytes);
+  explicit_bzero(words.data(), sizeof words);
+  mpz_limbs_finish(out.get(), static_cast<mp_size_t>(limb_count));
+}
+
+}  // namespace
+
+// The key of the ChaCha12 stream (stream number 0) and the number of its words drawn so far, with
+// the mutex and its poison flag. Words are computed from their position when a draw needs them, so
+// a draw holds the mutex only to claim its words. The key is wiped when the last handle lets go.
 struct SimpleRandomGenerator::State {
-  State(const std::array<std::uint32_t, 8>& seed_key, std::uint64_t forks) noexcept
-      : key(seed_key), fork_count(forks) {}
+  State(const Key& seed_key, std::uint64_t forks) noexcept : key(seed_key), fork_count(forks) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() {
-    explicit_bzero(key.data(), sizeof key);
-    explicit_bzero(buffer.data(), sizeof buffer);
-  }
+  ~State() { explicit_bzero(key.data(), sizeof key); }
 
-  // The next output word; refills the buffer with the next four blocks when it is used up.
-  std::uint32_t next_word() noexcept {
-    if (index == kBufferWords) refill();
-    return buffer[index++];
-  }
-
-  // A value uniform in [0, bound) by rejection over candidates of bound's bit length, written into
-  // out (whose limbs are reused across attempts). bound is non-zero.
-  void below(const BigUint& bound, BigUint& out) noexcept {
-    const std::size_t bits = bound.bit_length();
-    const std::size_t word_count = (bits + 31) / 32;
-    const std::size_t limb_count = (word_count + 1) / 2;
-    const unsigned top_shift = bits % 32 == 0 ? 0 : 32 - bits % 32;
-    do {
-      mp_limb_t* limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(limb_count));
-      for (std::size_t limb = 0; limb < limb_count; ++limb) limbs[limb] = 0;
-      for (std::size_t i = 0; i < word_count; ++i) {
-        // The first word drawn is the least significant; the top word keeps only bits % 32 bits.
-        const std::uint32_t word = i + 1 == word_count ? next_word() >> top_shift : next_word();
-        limbs[i / 2] |= static_cast<mp_limb_t>(word) << (32 * (i % 2));
-      }
-      mpz_limbs_finish(out.get(), static_cast<mp_size_t>(limb_count));
-    } while (out >= bound);
-  }
-
-  // A forked child shares its parent's key, counter and buffer: continuing that stream would repeat
-  // the parent's next masks, which give away plaintext differences. The child's first draw
-  // therefore rekeys from the operating system and starts a stream of its own; the parent's stream
-  // goes on untouched. Called under the mutex.
+  // A forked child shares its parent's key and position: continuing that stream would repeat the
+  // parent's next masks, which give away plaintext differences. The child's first draw therefore
+  // rekeys from the operating system and starts a stream of its own; the parent's stream goes on
+  // untouched. Called under the mutex.
   void rekey_after_fork() {
     const std::uint64_t forks = current_fork_count();
     if (forks == fork_count) return;
     std::array<std::uint8_t, 32> seed = entropy_seed();
     key = key_from_seed(seed);
     explicit_bzero(seed.data(), sizeof seed);
-    explicit_bzero(buffer.data(), sizeof buffer);
-    counter = 0;
-    index = kBufferWords;
+    position = 0;
     fork_count = forks;
+  }
+
+  // Claims the stream words of the first candidate below bound, by rejection: candidates are drawn
+  // one after another from the stream, as if read from it in order. Which candidate is the first
+  // below the bound is nearly always settled by its top word alone, one block to compute; only a
+  // top word equal to the bound's needs the whole candidate, which is then written into value.
+  // Returns the first word of the candidate taken, and whether value already holds it. Called under
+  // the mutex.
+  std::pair<std::uint64_t, bool> claim_below(const BigUint& bound, const Candidate& shape, BigUint& value) {
+    const std::uint32_t bound_top = top_word(bound, shape);
+    for (;;) {
+      const std::uint64_t start = position;
+      position += shape.words;
+      const std::uint32_t top = stream_word(key, start + shape.words - 1) >> shape.top_shift;
+      if (top < bound_top) return {start, false};
+      if (top > bound_top) continue;
+      stream_candidate(key, start, shape, value);
+      if (value < bound) return {start, true};
+    }
   }
 
   std::mutex mutex;
   bool poisoned = false;  // guarded by mutex
-
- private:
-  // Blocks counter to counter + 3 (stream 0), computed side by side: lane i holds block counter + i.
-  void refill() noexcept {
-    std::array<Lanes, 16> input{};
-    for (std::size_t word = 0; word < kSigma.size(); ++word) input[word] = Lanes{} + kSigma[word];
-    for (std::size_t word = 0; word < key.size(); ++word) input[4 + word] = Lanes{} + key[word];
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      input[12][lane] = static_cast<std::uint32_t>(counter + lane);
-      input[13][lane] = static_cast<std::uint32_t>((counter + lane) >> 32);
-    }
-    std::array<Lanes, 16> blocks = chacha_core(input, kChaChaRounds);
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      for (std::size_t word = 0; word < kBlockWords; ++word) buffer[lane * kBlockWords + word] = blocks[word][lane];
-    }
-    explicit_bzero(input.data(), sizeof input);
-    explicit_bzero(blocks.data(), sizeof blocks);
-    counter += kBlocksPerRefill;
-    index = 0;
-  }
-
-  std::array<std::uint32_t, 8> key;
-  std::uint64_t counter = 0;
-  std::array<std::uint32_t, kBufferWords> buffer{};
-  std::size_t index = kBufferWords;  // empty: the first word drawn generates blocks 0 to 3
-  std::uint64_t fork_count;          // forks_since_start when the stream was keyed
+  Key key;                // guarded by mutex
+  std::uint64_t position = 0;  // stream words drawn so far; guarded by mutex
+  std::uint64_t fork_count;    // forks_since_start when the stream was keyed; guarded by mutex
 };
 
 namespace {
@@ -254,22 +295,26 @@ SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uin
 
 std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& lbound,
                                                                  const BigUint& ubound) const {
-  lock_spinning_briefly(state_->mutex);
-  const std::lock_guard lock(state_->mutex, std::adopt_lock);
-  if (state_->poisoned) return std::unexpected(RandomError{error::Flag<"MutexPoison">{}});
-  const PoisonOnUnwind poison_on_unwind(state_->poisoned);
-  state_->rekey_after_fork();
-
-  if (lbound >= ubound) throw InternalFault("assertion failed: *lbound < *ubound");
   BigUint value;
-  if (lbound.is_zero()) {
-    state_->below(ubound, value);
-  } else {
-    BigUint width;
+  BigUint width;
+  Key key{};
+  std::uint64_t start = 0;
+  bool drawn = false;
+  {
+    lock_spinning_briefly(state_->mutex);
+    const std::lock_guard lock(state_->mutex, std::adopt_lock);
+    if (state_->poisoned) return std::unexpected(RandomError{error::Flag<"MutexPoison">{}});
+    const PoisonOnUnwind poison_on_unwind(state_->poisoned);
+    state_->rekey_after_fork();
+    if (lbound >= ubound) throw InternalFault("assertion failed: *lbound < *ubound");
     mpz_sub(width.get(), ubound.get(), lbound.get());
-    state_->below(width, value);
-    mpz_add(value.get(), value.get(), lbound.get());
+    std::tie(start, drawn) = state_->claim_below(width, Candidate(width), value);
+    key = state_->key;
   }
+  // The claimed words are this draw's alone: they are computed without the mutex.
+  if (!drawn) stream_candidate(key, start, Candidate(width), value);
+  explicit_bzero(key.data(), sizeof key);
+  mpz_add(value.get(), value.get(), lbound.get());
   return value;
 }
 
