@@ -66,10 +66,10 @@ inline bool another_thread_may_run() {
 }
 
 // Runs work() with the interpreter lock released, when another thread may run, and returns its
-// result once the lock is held again. A std::exception thrown by the work (the core throws no other kind) is rethrown after the lock is
-// taken back. When the interpreter is exiting, taking the lock back (here or in with_lock_held) ends
-// a daemon thread by unwinding its stack; that unwinding is no std::exception, so it passes through
-// untouched, and the lock is not taken back for it.
+// result once the lock is held again. A std::exception thrown by the work (the core throws no other
+// kind) is rethrown after the lock is taken back. When the interpreter is exiting, taking the lock
+// back (here or in with_lock_held) ends a daemon thread by unwinding its stack; that unwinding is
+// no std::exception, so it passes through untouched, and the lock is not taken back for it.
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
   if (!another_thread_may_run()) return work();

@@ -159,10 +159,22 @@ std::uint32_t stream_word(const Key& key, std::uint64_t position) {
 // The shape of the candidates drawn for one bound: as many 32-bit words as the bound has, the first
 // drawn the least significant, the last shifted right to keep only the bound's bit length.
 struct Candidate {
-  explicit Candidate(const BigUint& bound)
-      : words((bound.bit_length() + 31) / 32), top_shift(bound.bit_length() % 32 == 0 ? 0 : 32 - bound.bit_length() % 32) {}
-  std::size_t words;
-  unsigned top_shift;
+  std::size_t words = 0;
+  unsigned top_shift = 0;
+};
+
+Candidate candidate_for(const BigUint& bound) {
+  const std::size_t bits = bound.bit_length();
+  return {(bits + 31) / 32, bits % 32 == 0 ? 0 : static_cast<unsigned>(32 - bits % 32)};
+}
+
+// A copy of the key taken for the words of one draw, wiped however its scope is left.
+struct KeyCopy {
+  KeyCopy() = default;
+  KeyCopy(const KeyCopy&) = delete;
+  KeyCopy& operator=(const KeyCopy&) = delete;
+  ~KeyCopy() { explicit_bzero(words.data(), sizeof words); }
+  Key words{};
 };
 
 // The bound's most significant 32-bit word, which a candidate's top word is compared with.
@@ -269,8 +281,8 @@ class PoisonOnUnwind {
   int exceptions_at_entry_;
 };
 
-// A draw holds the mutex for well under a microsecond: a waiter retries for about as long as a few
-// draws take before it sleeps.
+// A draw holds the mutex only to claim its words, a small fraction of a microsecond: a waiter
+// retries for a few microseconds before it sleeps.
 void lock_spinning_briefly(std::mutex& mutex) {
   constexpr auto kSpinFor = std::chrono::microseconds(4);
   if (!sync::spin_until([&] { return mutex.try_lock(); }, kSpinFor)) mutex.lock();
@@ -297,7 +309,8 @@ std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& 
                                                                  const BigUint& ubound) const {
   BigUint value;
   BigUint width;
-  Key key{};
+  Candidate shape;
+  KeyCopy key;
   std::uint64_t start = 0;
   bool drawn = false;
   {
@@ -308,12 +321,12 @@ std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& 
     state_->rekey_after_fork();
     if (lbound >= ubound) throw InternalFault("assertion failed: *lbound < *ubound");
     mpz_sub(width.get(), ubound.get(), lbound.get());
-    std::tie(start, drawn) = state_->claim_below(width, Candidate(width), value);
-    key = state_->key;
+    shape = candidate_for(width);
+    std::tie(start, drawn) = state_->claim_below(width, shape, value);
+    key.words = state_->key;
   }
   // The claimed words are this draw's alone: they are computed without the mutex.
-  if (!drawn) stream_candidate(key, start, Candidate(width), value);
-  explicit_bzero(key.data(), sizeof key);
+  if (!drawn) stream_candidate(key.words, start, shape, value);
   mpz_add(value.get(), value.get(), lbound.get());
   return value;
 }
