@@ -1,6 +1,7 @@
-"""Threads sharing contexts and ciphertexts: results are those of a serial run, set_precision
-racing an operation waits or applies to later calls and is never refused, and a daemon thread
-inside an operation does not bring the interpreter down when it exits."""
+"""Threads sharing contexts and ciphertexts: heavy calls let other threads run, results are those
+of a serial run, set_precision racing an operation waits or applies to later calls and is never
+refused, and a daemon thread inside an operation does not bring the interpreter down when it
+exits."""
 
 import logging
 import subprocess
@@ -59,6 +60,40 @@ def test_threads_sharing_a_context_compute_the_serial_results(secret, public):
     with ThreadPoolExecutor(max_workers=THREADS) as pool:
         results = list(pool.map(task, tasks))
     assert results == [expected(values, i) for i in tasks]
+
+
+@pytest.mark.parametrize("operation", ["SecretContext", "mul", "div_by_scalar", "SecretContext.from_json"])
+def test_other_threads_run_while_a_thread_is_inside_heavy_calls(secret, operation):
+    # With the interpreter's forced switching pushed out of reach, the main thread gets turns while
+    # the worker is alive only if the worker's calls give up the interpreter lock. The calls are the
+    # longer ones: a thread waiting for the lock may wake only after a short call has ended and its
+    # caller has taken the lock back.
+    c = secret.encrypt(3)
+    text = secret.as_json()
+    call = {
+        "SecretContext": lambda: bindings.SecretContext(128),
+        "mul": lambda: secret.mul(c, c),
+        "div_by_scalar": lambda: secret.div_by_scalar(c, 3.0),
+        "SecretContext.from_json": lambda: bindings.SecretContext.from_json(text),
+    }[operation]
+
+    def work():
+        for _ in range(300):
+            call()
+
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        turns = 0
+        while worker.is_alive():
+            turns += 1
+            time.sleep(0)  # gives the lock back at once
+        worker.join()
+    finally:
+        sys.setswitchinterval(previous)
+    assert turns > 30
 
 
 def test_contexts_made_and_read_in_threads_work(secret):
