@@ -29,6 +29,9 @@ import razozar
 bindings = razozar.small_glwe_bindings
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SAMPLE_SECONDS = 0.02  # the length of one timed sample
+# The length of one timed batch of the thread scaling: long enough that a worker starting a few
+# milliseconds late, or the host pausing a CPU briefly, moves the figure by a percent or less.
+SCALING_BATCH_SECONDS = 1.0
 MEMORY_OPERATIONS = ("encrypt", "from_json", "from_bytes", "add", "mul", "div_by_scalar")
 
 
@@ -227,6 +230,12 @@ def batches_per_second(pool, run_batch, count, batch):
     return count * batch / (max(end for _, end in spans) - min(start for start, _ in spans))
 
 
+def median_ratio(rates, one_thread_rates):
+    """The median over the rounds of each round's rate against the one-thread rate of the same
+    round: the machine's speed drifts between rounds, far less within one."""
+    return statistics.median(rate / one for rate, one in zip(rates, one_thread_rates))
+
+
 def thread_scaling(rounds):
     """Throughput of encrypt and mul with 1, 2 and all cores, relative to one thread, through a
     ThreadPoolExecutor; and, as the machine's own ceiling, the same work in as many processes."""
@@ -236,7 +245,8 @@ def thread_scaling(rounds):
     results = {}
     for name in ("encrypt", "mul"):
         call = scaling_workload(name)
-        batch = calls_per_sample(call) * 5
+        calls_per_sample(call)  # warm the caches, so that the estimate below is of a warm call
+        batch = calls_per_sample(call) * int(SCALING_BATCH_SECONDS / SAMPLE_SECONDS)
 
         def thread_batch(size):
             return timed_batch(call, size)
@@ -256,11 +266,10 @@ def thread_scaling(rounds):
                         batches_per_second(pool, _process_batch, count, 1)
                         processes[count].append(batches_per_second(pool, _process_batch, count, batch))
         os.sched_setaffinity(0, set(allowed))
-        one = statistics.median(threads[1])
         results[name] = {
-            "one thread per second": one,
-            "threads": {count: statistics.median(values) / one for count, values in threads.items()},
-            "processes": {count: statistics.median(values) / one for count, values in processes.items()},
+            "one thread per second": statistics.median(threads[1]),
+            "threads": {count: median_ratio(values, threads[1]) for count, values in threads.items()},
+            "processes": {count: median_ratio(values, threads[1]) for count, values in processes.items()},
         }
     return counts, results
 
@@ -409,7 +418,8 @@ serialisation. razozar's rows are `encrypt(int)`, `decrypt_int`, and the ciphert
 ## Thread scaling
 
 Throughput of calls spread over a `ThreadPoolExecutor` with as many workers as CPUs allowed,
-relative to one thread. The processes columns run the same calls in as many separate processes (a
+relative to one thread: the median over the rounds of each round's ratio, every batch about
+{SCALING_BATCH_SECONDS:g} s long. The processes columns run the same calls in as many separate processes (a
 `ProcessPoolExecutor`, each with a context of its own): what the machine itself allows, with no
 interpreter lock and no shared generator.
 
