@@ -82,10 +82,10 @@ def module_operations():
         ("SecretContext.encrypt(int)", lambda: secret.encrypt(123456789), "encrypt"),
         ("SecretContext.encrypt(float)", lambda: secret.encrypt(3.25), None),
         ("SecretContext.decrypt_int", lambda: secret.decrypt_int(c_int), "decrypt"),
-        ("SecretContext.decrypt_float", lambda: secret.decrypt_float(c_float), None),
+        ("SecretContext.decrypt_float", lambda: secret.decrypt_float(c_float), "decrypt"),
         ("SecretContext.partial_decrypt", lambda: secret.partial_decrypt(c_int), None),
         ("SecretContext.add", lambda: secret.add(c_int, d_int), "add"),
-        ("SecretContext.sub", lambda: secret.sub(c_int, d_int), None),
+        ("SecretContext.sub", lambda: secret.sub(c_int, d_int), "add"),
         ("SecretContext.mul", lambda: secret.mul(c_int, d_int), "mul"),
         ("SecretContext.div_by_scalar", lambda: secret.div_by_scalar(c_float, 4.0), "div_by_scalar"),
         ("SecretContext.set_precision", lambda: secret.set_precision(2), None),
@@ -397,7 +397,9 @@ with the fewest reductions, on the real constants and keys of the 128-bit level:
 mask·s + m mod Q (the random draw excluded), for decrypt (b − a·s) mod Q centred modulo p₁, for add
 two additions each with at most one subtraction of Q, for mul three products (Karatsuba), one
 product by the relinearisation key and three reductions, for div_by_scalar the scaling of the
-encryption of 1.0 and one mul, and for the ciphertext JSON the digit conversions alone.
+encryption of 1.0 and one mul, and for the ciphertext JSON the digit conversions alone. sub is held
+to the floor of add (a subtraction costs what an addition does) and decrypt_float to that of
+decrypt, the decoding of its double counted against it.
 
 ![razozar, its floor and two other libraries](performance.png)
 
