@@ -245,7 +245,7 @@ def thread_scaling(rounds):
     results = {}
     for name in ("encrypt", "mul"):
         call = scaling_workload(name)
-        calls_per_sample(call)  # warm the caches, so that the estimate below is of a warm call
+        call()  # a cold first call would make the batch below far too short
         batch = calls_per_sample(call) * int(SCALING_BATCH_SECONDS / SAMPLE_SECONDS)
 
         def thread_batch(size):
@@ -421,9 +421,9 @@ serialisation. razozar's rows are `encrypt(int)`, `decrypt_int`, and the ciphert
 
 Throughput of calls spread over a `ThreadPoolExecutor` with as many workers as CPUs allowed,
 relative to one thread: the median over the rounds of each round's ratio, every batch about
-{SCALING_BATCH_SECONDS:g} s long. The processes columns run the same calls in as many separate processes (a
-`ProcessPoolExecutor`, each with a context of its own): what the machine itself allows, with no
-interpreter lock and no shared generator.
+{SCALING_BATCH_SECONDS:g} s long. The processes columns run the same calls in as many separate
+processes (a `ProcessPoolExecutor`, each with a context of its own): what the machine itself
+allows, with no interpreter lock and no shared generator.
 
 {threads}
 
