@@ -130,6 +130,25 @@ def test_method_sets_are_exactly_the_documented_ones():
         assert present == documented, cls.__name__
 
 
+# The special methods each class defines itself, beyond the documented ones: pickling, copying,
+# bytes() and repr().
+SPECIAL_METHODS = {"__new__", "__repr__", "__reduce__", "__copy__", "__deepcopy__", "__bytes__"}
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_special_methods_are_exactly_the_known_ones(cls):
+    defined = {name for name in vars(cls) if name.startswith("__") and callable(vars(cls)[name])}
+    assert defined == SPECIAL_METHODS
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_bytes_method_takes_no_argument(cls, secret):
+    instance = instance_of(cls, secret)
+    assert cls.__bytes__.__text_signature__ == "($self)"
+    with pytest.raises(TypeError, match=rf"^{cls.__name__}.__bytes__\(\) takes 0 positional arguments"):
+        instance.__bytes__(1)
+
+
 def test_static_methods_take_no_receiver():
     for cls in CLASSES:
         for name in ("from_bytes", "from_json"):

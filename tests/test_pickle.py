@@ -45,6 +45,22 @@ def test_a_pickle_carries_the_binary_form(secret, make):
     assert binary_form(original) in pickle.dumps(original, protocol=pickle.HIGHEST_PROTOCOL)
 
 
+@pytest.mark.parametrize("make", [o[1] for o in OBJECTS], ids=OBJECT_IDS)
+def test_bytes_of_an_object_is_its_binary_form(secret, make):
+    original = make(secret)
+    data = bytes(original)
+    assert type(data) is bytes
+    assert data == binary_form(original)
+    assert type(original).from_bytes(data).as_json() == original.as_json()
+
+
+def test_bytes_of_a_context_follows_its_precision(fresh_secret):
+    public = fresh_secret.as_public()
+    for context in (fresh_secret, public):
+        context.set_precision(11)
+        assert type(context).from_bytes(bytes(context)).get_precision() == 11
+
+
 @pytest.mark.parametrize("protocol", PROTOCOLS, ids=PROTOCOL_IDS)
 def test_secret_context_decrypts_after_the_round_trip(fresh_secret, protocol):
     fresh_secret.set_precision(4)
@@ -72,8 +88,12 @@ def test_pickled_public_context_still_cannot_decrypt(secret, protocol):
     assert secret.decrypt_int(product) == -42
 
 
-def test_a_secret_context_pickle_carries_its_secret_key(secret):
-    data = pickle.dumps(secret)
+WRITTEN_FORMS = [("pickle", pickle.dumps), ("bytes", bytes), ("as_bytes", binary_form)]
+
+
+@pytest.mark.parametrize("write", [w[1] for w in WRITTEN_FORMS], ids=[w[0] for w in WRITTEN_FORMS])
+def test_a_secret_context_written_as_bytes_carries_its_secret_key(secret, write):
+    data = write(secret)
     assert all(key in data for key in secret_key_bytes(secret))
 
 

@@ -11,9 +11,9 @@ Security: the scheme adds no noise. Anyone who knows one plaintext and its ciphe
 the secret and decrypt everything encrypted under the same context, and a public context holds
 such pairs by construction. See the README's security notes before handing anything out.
 
-Pickling and copying: all three classes pickle through their binary form (``as_bytes``), at every
-pickle protocol from 2, so they can be sent to ``multiprocessing`` and
-``concurrent.futures.ProcessPoolExecutor`` workers. Loading a pickle rebuilds the object with
+Pickling and copying: all three classes pickle through their binary form (``bytes(x)``, the
+same bytes as ``as_bytes``), at every pickle protocol from 2, so they can be sent to
+``multiprocessing`` and ``concurrent.futures.ProcessPoolExecutor`` workers. Loading a pickle rebuilds the object with
 ``from_bytes``; a damaged payload raises ``ValueError`` with the reader's text. As with any pickle,
 load only data you trust: a pickle can run arbitrary code.
 """
@@ -155,6 +155,7 @@ class SecretContext:
         """The binary form (see docs/formats.md). It contains the secret key.
 
         :returns: a list of ints 0 to 255; ``bytes()`` of it is what ``from_bytes`` takes.
+            ``bytes(context)`` gives the same bytes directly.
         """
 
     def as_json(self) -> str:
@@ -186,6 +187,14 @@ class SecretContext:
             precision is.
         :raises ValueError: "missing crt basis" (or another context-creation text) for a context
             read back without its basis.
+        """
+
+    def __bytes__(self) -> builtins.bytes:
+        """``bytes(context)``: the binary form, equal to ``bytes(context.as_bytes())``.
+
+        What it reveals: it contains the secret key, exactly as ``as_bytes`` does.
+
+        :returns: a ``bytes`` object, which ``from_bytes`` takes directly.
         """
 
     def __reduce__(self) -> tuple[Callable[[builtins.bytes], SecretContext], tuple[builtins.bytes]]:
@@ -301,6 +310,12 @@ class PublicContext:
     def get_precision(self) -> int:
         """:returns: the precision (2 for a new public context)."""
 
+    def __bytes__(self) -> builtins.bytes:
+        """``bytes(context)``: the binary form, equal to ``as_bytes()``.
+
+        :returns: a ``bytes`` object, which ``from_bytes`` takes directly.
+        """
+
     def __reduce__(self) -> tuple[Callable[[builtins.bytes], PublicContext], tuple[builtins.bytes]]:
         """Pickles through the binary form.
 
@@ -354,12 +369,20 @@ class Ciphertext:
         """The binary form (see docs/formats.md).
 
         :returns: a list of ints 0 to 255; ``bytes()`` of it is what ``from_bytes`` takes.
+            ``bytes(ciphertext)`` gives the same bytes directly, at a fraction of the cost.
         """
 
     def as_json(self) -> str:
         """The compact JSON form (see docs/formats.md).
 
         :returns: the JSON text.
+        """
+
+    def __bytes__(self) -> builtins.bytes:
+        """``bytes(ciphertext)``: the binary form, equal to ``bytes(ciphertext.as_bytes())``,
+        written straight into a ``bytes`` object (no list in between).
+
+        :returns: a ``bytes`` object, which ``from_bytes`` takes directly.
         """
 
     def __reduce__(self) -> tuple[Callable[[builtins.bytes], Ciphertext], tuple[builtins.bytes]]:

@@ -1,11 +1,14 @@
 #include "ziruv/small_glwe/ciphertext.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cypher/small_glwe/ciphertext_form.hpp"
 #include "python/args.hpp"
 #include "python/convert.hpp"
 #include "python/interpreter_lock.hpp"
+#include "python/ref.hpp"
 #include "ziruv/small_glwe/module.hpp"
 
 namespace razozar::ziruv::small_glwe {
@@ -14,6 +17,7 @@ namespace {
 namespace sg = talix::cypher::small_glwe;
 using python::match;
 using python::named;
+using python::PyRef;
 using python::Signature;
 using python::with_lock_released;
 
@@ -64,12 +68,20 @@ PyObject* is_exact(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   return PyBool_FromLong(value_of(self).lv.has_value() ? 0 : 1);
 }
 
+// The binary form, written without the interpreter lock. A ciphertext never changes after it is
+// made, so it is read without a borrow.
+std::vector<std::uint8_t> written_bytes(PyObject* self) {
+  return with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); });
+}
+
+// The binary form as a new bytes object, for bytes() and pickles.
+PyObject* binary_form(PyObject* self) { return result(python::to_bytes_object(written_bytes(self))); }
+
 PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "as_bytes", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    // A ciphertext never changes after it is made, so it is read without a borrow.
-    return result(python::to_int_list(with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); })));
+    return result(python::to_int_list(written_bytes(self)));
   });
 }
 
@@ -83,7 +95,7 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 // --- Pickling, copying and repr --------------------------------------------------------------
 
-// Pickles as Ciphertext.from_bytes(<binary form>), so a pickle costs what as_bytes costs.
+// Pickles as Ciphertext.from_bytes(<binary form>), so a pickle costs what bytes() costs.
 PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "__reduce__", {}};
@@ -91,7 +103,16 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     static PyObject* reference = nullptr;
     if (reference == nullptr) reference = new_from_bytes_reference(ciphertext_type());
     if (reference == nullptr) return nullptr;
-    return reduce_to_bytes(reference, with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); }));
+    return reduce_to_bytes(reference, PyRef::steal(binary_form(self)));
+  });
+}
+
+// bytes(ciphertext): the binary form, equal to bytes(ciphertext.as_bytes()) without the list.
+PyObject* bytes_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<0> kSignature{"Ciphertext", "__bytes__", {}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    return binary_form(self);
   });
 }
 
@@ -122,6 +143,7 @@ PyMethodDef methods[] = {
     python::fastcall_method("as_bytes", as_bytes, "as_bytes($self)\n--\n\n"),
     python::fastcall_method("as_json", as_json, "as_json($self)\n--\n\n"),
     python::fastcall_method("__reduce__", reduce, "__reduce__($self)\n--\n\n"),
+    python::fastcall_method("__bytes__", bytes_method, "__bytes__($self)\n--\n\n"),
     python::fastcall_method("__copy__", copy, "__copy__($self)\n--\n\n"),
     python::fastcall_method("__deepcopy__", deepcopy, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},

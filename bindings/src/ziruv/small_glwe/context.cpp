@@ -13,6 +13,7 @@
 #include "python/borrow.hpp"
 #include "python/convert.hpp"
 #include "python/interpreter_lock.hpp"
+#include "python/ref.hpp"
 #include "ziruv/small_glwe/ciphertext.hpp"
 #include "ziruv/small_glwe/module.hpp"
 
@@ -200,19 +201,41 @@ PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   });
 }
 
+// The binary form, written without the interpreter lock under a read borrow. A secret context's
+// comes in a buffer that wipes it when released.
+template <class Core>
+auto written_bytes(PyObject* self) {
+  const ReadBorrow<Core> context(self);
+  return with_lock_released([&] { return api::context_to_bytes(*context); });
+}
+
+// The binary form as a new bytes object, for bytes() and pickles; a secret context's holds its key.
+template <class Core>
+PyObject* binary_form(PyObject* self) {
+  return result(python::to_bytes_object(written_bytes<Core>(self)));
+}
+
 // A list of ints for a secret context, a bytes object for a public context.
 template <class Core>
 PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{kClassName<Core>, "as_bytes", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    const ReadBorrow<Core> context(self);
-    const auto bytes = with_lock_released([&] { return api::context_to_bytes(*context); });
     if constexpr (std::is_same_v<Core, api::SecretContext>) {
-      return result(python::to_int_list(bytes));
+      return result(python::to_int_list(written_bytes<Core>(self)));
     } else {
-      return result(python::to_bytes_object(bytes));
+      return binary_form<Core>(self);
     }
+  });
+}
+
+// bytes(context): the binary form, equal to bytes(context.as_bytes()).
+template <class Core>
+PyObject* bytes_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    static constexpr Signature<0> kSignature{kClassName<Core>, "__bytes__", {}};
+    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+    return binary_form<Core>(self);
   });
 }
 
@@ -266,8 +289,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
     static PyObject* reference = nullptr;
     if (reference == nullptr) reference = new_from_bytes_reference(type_of<Core>());
     if (reference == nullptr) return nullptr;
-    const ReadBorrow<Core> context(self);
-    return reduce_to_bytes(reference, with_lock_released([&] { return api::context_to_bytes(*context); }));
+    return reduce_to_bytes(reference, python::PyRef::steal(binary_form<Core>(self)));
   });
 }
 
@@ -445,6 +467,7 @@ PyMethodDef secret_methods[] = {
     fastcall_method("get_precision", get_precision<Secret>, "get_precision($self)\n--\n\n"),
     fastcall_method("as_public", as_public, "as_public($self)\n--\n\n"),
     fastcall_method("__reduce__", reduce<Secret>, "__reduce__($self)\n--\n\n"),
+    fastcall_method("__bytes__", bytes_method<Secret>, "__bytes__($self)\n--\n\n"),
     fastcall_method("__copy__", copy<Secret>, "__copy__($self)\n--\n\n"),
     fastcall_method("__deepcopy__", deepcopy<Secret>, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
@@ -462,6 +485,7 @@ PyMethodDef public_methods[] = {
     fastcall_method("set_precision", set_precision<Public>, "set_precision($self, precision)\n--\n\n"),
     fastcall_method("get_precision", get_precision<Public>, "get_precision($self)\n--\n\n"),
     fastcall_method("__reduce__", reduce<Public>, "__reduce__($self)\n--\n\n"),
+    fastcall_method("__bytes__", bytes_method<Public>, "__bytes__($self)\n--\n\n"),
     fastcall_method("__copy__", copy<Public>, "__copy__($self)\n--\n\n"),
     fastcall_method("__deepcopy__", deepcopy<Public>, "__deepcopy__($self, memo)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "python/convert.hpp"
 #include "python/log_sink.hpp"
 #include "python/ref.hpp"
 #include "ziruv/small_glwe/ciphertext.hpp"
@@ -139,10 +138,9 @@ PyObject* new_from_bytes_reference(PyTypeObject* type) {
   return new_stand_in(from_bytes.get(), getter.get(), args.get());
 }
 
-PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes) {
-  const PyRef payload = PyRef::steal(python::to_bytes_object(bytes));
-  if (!payload) return nullptr;
-  return Py_BuildValue("(O(O))", reference, payload.get());
+PyObject* reduce_to_bytes(PyObject* reference, const PyRef& binary_form) {
+  if (!binary_form) return nullptr;
+  return Py_BuildValue("(O(O))", reference, binary_form.get());
 }
 
 std::string display(const Error& error) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "api/ziruv/api_error.hpp"
 #include "error/variant_error.hpp"
 #include "fault/fault.hpp"
 #include "forms/form_error.hpp"
+#include "python/ref.hpp"
 
 namespace razozar::ziruv::small_glwe {
 
@@ -82,9 +82,10 @@ template <class Wrap, class T, class E, class Convert>
 // (the submodule is not importable by its dotted name). nullptr with the exception set on failure.
 [[nodiscard]] PyObject* new_from_bytes_reference(PyTypeObject* type);
 
-// __reduce__'s value (reference, (bytes,)), reference made by new_from_bytes_reference. nullptr with
-// the exception set on failure.
-[[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const std::vector<std::uint8_t>& bytes);
+// __reduce__'s value (reference, (binary_form,)), reference made by new_from_bytes_reference and
+// binary_form a bytes object. nullptr with the exception set on failure, or when binary_form is
+// empty (its making failed, and its exception is set).
+[[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const python::PyRef& binary_form);
 
 // Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
 // it as the attribute `small_glwe_bindings` of `parent`. -1 with the exception set on failure.
