@@ -148,6 +148,27 @@ TEST(BinaryWriter, SizesThenWritesLittleEndian) {
   EXPECT_EQ(bytes.capacity(), bytes.size());
 }
 
+TEST(BinaryWriter, WritesBigIntegersAsTheirMinimalDigits) {
+  const struct {
+    BigUint value;
+    std::vector<std::uint32_t> digits;
+    const char* why;
+  } kCases[] = {
+      {BigUint(), {}, "zero: a count and no digit"},
+      {BigUint(7), {7}, "one digit: half of the only limb"},
+      {two_to(32) + BigUint(5), {5, 1}, "two digits: the whole limb"},
+      {two_to(64) - BigUint(1), {4294967295, 4294967295}, "2^64 - 1"},
+      {two_to(64) + BigUint(9), {9, 0, 1}, "the top limb's high half is omitted"},
+      {two_to(96) + two_to(40), {0, 256, 0, 1}, "four digits over two whole limbs"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Bytes expected = le({{c.digits.size(), 8}});
+    for (const std::uint32_t digit : c.digits) append_le(expected, digit, 4);
+    EXPECT_EQ(write_sized([&](BinaryWriter& w) { w.biguint(c.value); }), expected);
+  }
+}
+
 TEST(BigUintForm, WritersRefuseANegativeValue) {
   const BigInt negative = BigInt::from_i64(-5);
   EXPECT_THROW((void)json_of([&](JsonWriter& w) { w.biguint(negative); }), InternalFault);

@@ -2,6 +2,7 @@
 // The little-endian binary writer. The same field walk runs twice: once to count bytes, once to
 // write them into a buffer of exactly that size, so a document is allocated once and never grows.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,7 +29,10 @@ class BinaryWriter {
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
 
  private:
+  // Writes the low byte_count bytes of value, least significant first.
   void put(std::uint64_t value, std::size_t byte_count);
+  // Writes the bytes as they are.
+  void put_bytes(std::span<const std::byte> bytes);
 
   std::span<std::uint8_t> out_;
   std::size_t size_ = 0;
