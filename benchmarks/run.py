@@ -17,6 +17,7 @@ import datetime
 import multiprocessing
 import os
 import pathlib
+import pickle
 import platform
 import statistics
 import subprocess
@@ -110,6 +111,8 @@ def module_operations():
         ("Ciphertext.as_bytes", lambda: c_float.as_bytes(), None),
         ("Ciphertext.from_json", lambda: bindings.Ciphertext.from_json(text), "ciphertext from_json"),
         ("Ciphertext.from_bytes", lambda: bindings.Ciphertext.from_bytes(data), None),
+        ("bytes(Ciphertext)", lambda: bytes(c_float), None),
+        ("pickle.dumps(Ciphertext)", lambda: pickle.dumps(c_float), None),
     ]
 
 
