@@ -5,19 +5,11 @@
 # are installed (python3 -m pip install "mypy>=2.4,<3").
 set -euo pipefail
 python="${1:?usage: scripts/check_types.sh PYTHON}"
+# A path made absolute (not resolved: a virtual environment's python is a link), for running elsewhere.
+[[ "$python" == */* ]] && python="$(cd "$(dirname "$python")" && pwd)/$(basename "$python")"
 cd "$(dirname "$0")/.."
 
-# stubtest imports every module it has stubs for, and small_glwe_bindings is an attribute of the
-# module, never an importable module of its own. It is named under its dotted name in the checking
-# process only, so that stubtest compares the classes themselves with their stubs.
-"$python" - razozar <<'PYTHON'
-import runpy
-import sys
-
-import razozar
-
-sys.modules["razozar.small_glwe_bindings"] = razozar.small_glwe_bindings
-runpy.run_module("mypy.stubtest", run_name="__main__", alter_sys=True)
-PYTHON
+# As a user runs it: from outside the source tree, against the installed module and stubs.
+(cd / && "$python" -m mypy.stubtest razozar)
 
 "$python" -m mypy --strict examples

@@ -26,15 +26,37 @@ def test_module_has_only_the_submodule_attribute():
 
 
 def test_submodule_holds_the_three_classes_in_order():
-    assert bindings.__name__ == "small_glwe_bindings"
     class_names = [name for name in vars(bindings) if not name.startswith("__")]
     assert class_names == ["SecretContext", "PublicContext", "Ciphertext"]
 
 
-def test_submodule_is_not_importable_by_dotted_name():
-    assert "razozar.small_glwe_bindings" not in sys.modules
-    with pytest.raises(ModuleNotFoundError):
-        importlib.import_module("razozar.small_glwe_bindings")
+def test_submodule_is_the_module_of_its_dotted_name():
+    assert bindings.__name__ == "razozar.small_glwe_bindings"
+    assert sys.modules[bindings.__name__] is bindings
+    assert importlib.import_module("razozar.small_glwe_bindings") is bindings
+    assert all(cls.__module__ == bindings.__name__ for cls in CLASSES)
+
+
+# Each runs in a fresh interpreter, where razozar is not imported yet.
+IMPORTS = [
+    ("dotted", "import razozar.small_glwe_bindings\ncls = razozar.small_glwe_bindings.Ciphertext"),
+    ("dotted as", "import razozar.small_glwe_bindings as b\ncls = b.Ciphertext"),
+    ("from dotted", "from razozar.small_glwe_bindings import Ciphertext as cls"),
+    ("from top", "from razozar import small_glwe_bindings\ncls = small_glwe_bindings.Ciphertext"),
+    ("importlib", "import importlib\ncls = importlib.import_module('razozar.small_glwe_bindings').Ciphertext"),
+]
+
+
+@pytest.mark.parametrize("statement", [i[1] for i in IMPORTS], ids=[i[0] for i in IMPORTS])
+def test_submodule_imports_by_its_dotted_name_first_thing(statement):
+    script = statement + "\nimport razozar\nassert cls is razozar.small_glwe_bindings.Ciphertext\n"
+    subprocess.run([sys.executable, "-c", script], check=True, timeout=60)
+
+
+def test_the_top_level_module_is_still_no_package():
+    assert not hasattr(razozar, "__path__")
+    with pytest.raises(ModuleNotFoundError, match="is not a package"):
+        importlib.import_module("razozar.other")
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)

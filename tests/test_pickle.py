@@ -1,5 +1,6 @@
 """Pickling and copying the three classes: exact round trips through the binary form, fresh
-generators, damaged payloads, and ciphertexts handed between processes."""
+generators, damaged payloads, classes and methods pickled by name, and ciphertexts and tasks handed
+between processes."""
 
 import copy
 import json
@@ -7,6 +8,11 @@ import multiprocessing
 import pickle
 import random
 from concurrent.futures import ProcessPoolExecutor
+
+try:
+    import cloudpickle
+except ImportError:  # the test environments of the other interpreters have no Dask
+    cloudpickle = None
 
 import pytest
 
@@ -233,3 +239,87 @@ def test_workers_compute_on_ciphertexts_with_a_shipped_public_context(secret, st
         results = list(pool.map(square_plus_self, encrypted))
     decrypted = [secret.decrypt_int(r) if r.is_exact() else secret.decrypt_float(r) for r in results]
     assert decrypted == [v * v + v for v in values]
+
+
+# --- By name: classes and methods, and tasks that use them --------------------------------------
+
+# Everything is reached from the submodule by its dotted name, as any module's classes are.
+NAMED = [
+    ("class SecretContext", bindings.SecretContext),
+    ("class PublicContext", bindings.PublicContext),
+    ("class Ciphertext", bindings.Ciphertext),
+    ("static Ciphertext.from_bytes", bindings.Ciphertext.from_bytes),
+    ("static SecretContext.from_json", bindings.SecretContext.from_json),
+    ("method SecretContext.decrypt_int", bindings.SecretContext.decrypt_int),
+    ("method PublicContext.mul", bindings.PublicContext.mul),
+    ("method Ciphertext.as_json", bindings.Ciphertext.as_json),
+    ("special Ciphertext.__bytes__", bindings.Ciphertext.__bytes__),
+]
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS, ids=PROTOCOL_IDS)
+@pytest.mark.parametrize("named", [n[1] for n in NAMED], ids=[n[0] for n in NAMED])
+def test_classes_and_methods_pickle_by_name(named, protocol):
+    data = pickle.dumps(named, protocol=protocol)
+    assert pickle.loads(data) is named
+    assert b"razozar.small_glwe_bindings" in data
+
+
+@pytest.mark.parametrize("make", [o[1] for o in OBJECTS], ids=OBJECT_IDS)
+def test_a_pickle_names_from_bytes_through_its_class(secret, make):
+    original = make(secret)
+    rebuild, (data,) = original.__reduce__()
+    assert rebuild is type(original).from_bytes
+    assert data == bytes(original)
+
+
+def decrypt_in_worker(start_method, method, *args):
+    context = multiprocessing.get_context(start_method)
+    with ProcessPoolExecutor(max_workers=1, mp_context=context) as pool:
+        return pool.submit(method, *args).result(timeout=60)
+
+
+@pytest.mark.parametrize("start_method", ["spawn", "fork"])
+def test_an_unbound_method_is_a_task_for_a_process_pool(secret, start_method):
+    ciphertext = secret.encrypt(-(2**100))
+    assert decrypt_in_worker(start_method, bindings.SecretContext.decrypt_int, secret, ciphertext) == -(2**100)
+
+
+# A task as a Dask client sends it: a function of a module the workers cannot import, carried by
+# value, whose globals hold the submodule itself.
+TASK_SOURCE = """
+import razozar
+
+bindings = razozar.small_glwe_bindings
+
+
+def square(public, data):
+    ciphertext = bindings.Ciphertext.from_bytes(data)
+    return public.mul(ciphertext, ciphertext)
+"""
+
+
+def task_by_value():
+    namespace = {"__name__": "a_module_no_worker_can_import"}
+    exec(TASK_SOURCE, namespace)
+    return cloudpickle.dumps(namespace["square"])
+
+
+def square_by_reference(public, data):
+    ciphertext = bindings.Ciphertext.from_bytes(data)
+    return public.mul(ciphertext, ciphertext)
+
+
+def run_task(task, *args):
+    return pickle.loads(task)(*args)
+
+
+@pytest.mark.parametrize("start_method", ["spawn", "fork"])
+def test_a_task_using_the_submodule_runs_in_a_worker(secret, public, start_method):
+    # With cloudpickle the task travels by value, else (plain pickle) by reference.
+    task = task_by_value() if cloudpickle is not None else pickle.dumps(square_by_reference)
+    ciphertext = secret.encrypt(-12345)
+    context = multiprocessing.get_context(start_method)
+    with ProcessPoolExecutor(max_workers=1, mp_context=context) as pool:
+        product = pool.submit(run_task, task, public, bytes(ciphertext)).result(timeout=60)
+    assert secret.decrypt_int(product) == 12345**2

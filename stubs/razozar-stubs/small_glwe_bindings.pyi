@@ -1,7 +1,8 @@
 """The classes of razozar: ``SecretContext``, ``PublicContext`` and ``Ciphertext``.
 
-Reach them as attributes (``razozar.small_glwe_bindings.SecretContext``); this is not a module
-that can be imported by its dotted name.
+Reach them as attributes (``razozar.small_glwe_bindings.SecretContext``) or import them
+(``from razozar.small_glwe_bindings import SecretContext``): importing ``razozar`` enters this
+module in ``sys.modules`` under its dotted name.
 
 Every error of the library raises ``ValueError`` carrying the library's text, unchanged; the texts
 named below are the ones a caller can meet. An argument of the wrong type raises ``TypeError``
@@ -13,9 +14,11 @@ such pairs by construction. See the README's security notes before handing anyth
 
 Pickling and copying: all three classes pickle through their binary form (``bytes(x)``, the
 same bytes as ``as_bytes``), at every pickle protocol from 2, so they can be sent to
-``multiprocessing`` and ``concurrent.futures.ProcessPoolExecutor`` workers. Loading a pickle rebuilds the object with
-``from_bytes``; a damaged payload raises ``ValueError`` with the reader's text. As with any pickle,
-load only data you trust: a pickle can run arbitrary code.
+``multiprocessing`` and ``concurrent.futures.ProcessPoolExecutor`` workers. The classes and their
+methods pickle by name, so ``pool.submit(SecretContext.decrypt_int, context, ciphertext)`` works
+too. Loading a pickle rebuilds the object with its class's ``from_bytes``; a damaged payload
+raises ``ValueError`` with the reader's text. As with any pickle, load only data you trust: a
+pickle can run arbitrary code.
 """
 
 import builtins
@@ -204,7 +207,7 @@ class SecretContext:
         it as the key itself. Loading it gives a context with the same keys and precision and a
         freshly seeded generator.
 
-        :returns: ``from_bytes`` (named through the module ``razozar``) and the binary form.
+        :returns: the class's ``from_bytes`` and the binary form, ``bytes(self)``.
         """
 
     def __copy__(self) -> SecretContext:
@@ -322,7 +325,7 @@ class PublicContext:
         What it reveals: what the public context itself does. It cannot decrypt, but its holder
         can recover the secret (see ``SecretContext.as_public``).
 
-        :returns: ``from_bytes`` (named through the module ``razozar``) and the binary form.
+        :returns: the class's ``from_bytes`` and the binary form, ``bytes(self)``.
         """
 
     def __copy__(self) -> PublicContext:
@@ -388,7 +391,7 @@ class Ciphertext:
     def __reduce__(self) -> tuple[Callable[[builtins.bytes], Ciphertext], tuple[builtins.bytes]]:
         """Pickles through the binary form.
 
-        :returns: ``from_bytes`` (named through the module ``razozar``) and the binary form.
+        :returns: the class's ``from_bytes`` and the binary form, ``bytes(self)``.
         """
 
     def __copy__(self) -> Ciphertext:

@@ -100,10 +100,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "__reduce__", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    static PyObject* reference = nullptr;
-    if (reference == nullptr) reference = new_from_bytes_reference(ciphertext_type());
-    if (reference == nullptr) return nullptr;
-    return reduce_to_bytes(reference, PyRef::steal(binary_form(self)));
+    return reduce_to_bytes(ciphertext_type(), PyRef::steal(binary_form(self)));
   });
 }
 

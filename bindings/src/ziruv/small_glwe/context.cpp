@@ -286,10 +286,7 @@ PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{kClassName<Core>, "__reduce__", {}};
     if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    static PyObject* reference = nullptr;
-    if (reference == nullptr) reference = new_from_bytes_reference(type_of<Core>());
-    if (reference == nullptr) return nullptr;
-    return reduce_to_bytes(reference, python::PyRef::steal(binary_form<Core>(self)));
+    return reduce_to_bytes(type_of<Core>(), python::PyRef::steal(binary_form<Core>(self)));
   });
 }
 

@@ -78,17 +78,15 @@ template <class Wrap, class T, class E, class Convert>
   return convert(std::move(*outcome));
 }
 
-// A new callable that calls type.from_bytes and pickles as a lookup of it from the top-level module
-// (the submodule is not importable by its dotted name). nullptr with the exception set on failure.
-[[nodiscard]] PyObject* new_from_bytes_reference(PyTypeObject* type);
+// __reduce__'s value (type.from_bytes, (binary_form,)), binary_form a bytes object: a pickle names
+// from_bytes through its class, which pickles by name from the importable submodule. nullptr with
+// the exception set on failure, or when binary_form is empty (its making failed, exception set).
+[[nodiscard]] PyObject* reduce_to_bytes(PyTypeObject* type, const python::PyRef& binary_form);
 
-// __reduce__'s value (reference, (binary_form,)), reference made by new_from_bytes_reference and
-// binary_form a bytes object. nullptr with the exception set on failure, or when binary_form is
-// empty (its making failed, and its exception is set).
-[[nodiscard]] PyObject* reduce_to_bytes(PyObject* reference, const python::PyRef& binary_form);
-
-// Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order) and sets
-// it as the attribute `small_glwe_bindings` of `parent`. -1 with the exception set on failure.
+// Creates the submodule with SecretContext, PublicContext and Ciphertext (in that order), sets it
+// as the attribute `small_glwe_bindings` of `parent` and enters it in sys.modules under its dotted
+// name "<parent>.small_glwe_bindings", which is also its __name__. -1 with the exception set on
+// failure, with nothing entered in sys.modules.
 [[nodiscard]] int register_submodule(PyObject* parent);
 
 }  // namespace razozar::ziruv::small_glwe
