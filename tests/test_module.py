@@ -1,6 +1,7 @@
 """The module tree, the class objects' shape, argument matching and logging."""
 
 import importlib
+import importlib.metadata
 import inspect
 import logging
 import subprocess
@@ -18,6 +19,10 @@ CLASS_IDS = [cls.__name__ for cls in CLASSES]
 
 def test_module_imports_under_its_name():
     assert razozar.__name__ == "razozar"
+
+
+def test_version_is_the_distributions():
+    assert razozar.__version__ == importlib.metadata.version("razozar")
 
 
 def test_module_has_only_the_submodule_attribute():

@@ -1,7 +1,11 @@
 // The extension module's entry point: the module "razozar" with the one attribute
-// `small_glwe_bindings`, which holds the classes.
+// `small_glwe_bindings`, which holds the classes, and the distribution's version as __version__.
 #include "python/ref.hpp"
 #include "ziruv/small_glwe/module.hpp"
+
+#ifndef RAZOZAR_VERSION
+#error "RAZOZAR_VERSION, the project's version, is defined by bindings/CMakeLists.txt"
+#endif
 
 namespace {
 
@@ -14,6 +18,7 @@ PyModuleDef razozar_module = {
 PyMODINIT_FUNC PyInit_razozar() {
   razozar::python::PyRef module = razozar::python::PyRef::steal(PyModule_Create(&razozar_module));
   if (!module) return nullptr;
+  if (PyModule_AddStringConstant(module.get(), "__version__", RAZOZAR_VERSION) < 0) return nullptr;
   if (razozar::ziruv::small_glwe::register_submodule(module.get()) < 0) return nullptr;
   return module.release();
 }

@@ -15,3 +15,6 @@ the module.
 """
 
 from . import small_glwe_bindings as small_glwe_bindings
+
+__version__: str
+"""The distribution's version, the one ``importlib.metadata.version("razozar")`` gives."""
