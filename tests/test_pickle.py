@@ -7,6 +7,7 @@ import json
 import multiprocessing
 import pickle
 import random
+import sys
 from concurrent.futures import ProcessPoolExecutor
 
 try:
@@ -243,26 +244,30 @@ def test_workers_compute_on_ciphertexts_with_a_shipped_public_context(secret, st
 
 # --- By name: classes and methods, and tasks that use them --------------------------------------
 
-# Everything is reached from the submodule by its dotted name, as any module's classes are.
+# Everything is reached from the submodule by its dotted name and its qualified name, as any
+# module's classes and methods are.
 NAMED = [
-    ("class SecretContext", bindings.SecretContext),
-    ("class PublicContext", bindings.PublicContext),
-    ("class Ciphertext", bindings.Ciphertext),
-    ("static Ciphertext.from_bytes", bindings.Ciphertext.from_bytes),
-    ("static SecretContext.from_json", bindings.SecretContext.from_json),
-    ("method SecretContext.decrypt_int", bindings.SecretContext.decrypt_int),
-    ("method PublicContext.mul", bindings.PublicContext.mul),
-    ("method Ciphertext.as_json", bindings.Ciphertext.as_json),
-    ("special Ciphertext.__bytes__", bindings.Ciphertext.__bytes__),
+    bindings.SecretContext,
+    bindings.PublicContext,
+    bindings.Ciphertext,
+    bindings.Ciphertext.from_bytes,
+    bindings.SecretContext.from_json,
+    bindings.SecretContext.decrypt_int,
+    bindings.PublicContext.mul,
+    bindings.Ciphertext.as_json,
+    bindings.Ciphertext.__bytes__,
 ]
 
 
 @pytest.mark.parametrize("protocol", PROTOCOLS, ids=PROTOCOL_IDS)
-@pytest.mark.parametrize("named", [n[1] for n in NAMED], ids=[n[0] for n in NAMED])
+@pytest.mark.parametrize("named", NAMED, ids=[n.__qualname__ for n in NAMED])
 def test_classes_and_methods_pickle_by_name(named, protocol):
     data = pickle.dumps(named, protocol=protocol)
     assert pickle.loads(data) is named
     assert b"razozar.small_glwe_bindings" in data
+    class_name, _, method_name = named.__qualname__.partition(".")
+    found = getattr(sys.modules["razozar.small_glwe_bindings"], class_name)
+    assert (getattr(found, method_name) if method_name else found) is named
 
 
 @pytest.mark.parametrize("make", [o[1] for o in OBJECTS], ids=OBJECT_IDS)

@@ -95,7 +95,7 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 // --- Pickling, copying and repr --------------------------------------------------------------
 
-// Pickles as Ciphertext.from_bytes(<binary form>), so a pickle costs what bytes() costs.
+// Pickles as Ciphertext.from_bytes(bytes(ciphertext)).
 PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     static constexpr Signature<0> kSignature{"Ciphertext", "__reduce__", {}};
