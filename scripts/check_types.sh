@@ -9,7 +9,10 @@ python="${1:?usage: scripts/check_types.sh PYTHON}"
 [[ "$python" == */* ]] && python="$(cd "$(dirname "$python")" && pwd)/$(basename "$python")"
 cd "$(dirname "$0")/.."
 
-# As a user runs it: from outside the source tree, against the installed module and stubs.
-(cd / && "$python" -m mypy.stubtest razozar)
+# As a user runs it: from outside the source tree (an empty directory, which also takes mypy's
+# cache), against the installed module and stubs.
+outside=$(mktemp -d)
+trap 'rm -rf "$outside"' EXIT
+(cd "$outside" && "$python" -m mypy.stubtest razozar)
 
 "$python" -m mypy --strict examples
