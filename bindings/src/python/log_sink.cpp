@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "sync/fork.hpp"
 #include "python/interpreter_lock.hpp"
 #include "python/ref.hpp"
 
@@ -267,7 +268,9 @@ class LoggingSink final : public talix::log::Sink {
   LoggingModule logging_;
   PyRef original_clear_cache_;
   std::uint64_t refreshes_started_ = 0;  // guarded by the interpreter lock
-  std::mutex levels_mutex_;
+  // Held only to read the levels, or to publish new ones under the interpreter lock, which a forking
+  // thread holds: a holder cut off by a fork was only reading, so a fork leaves the mutex free.
+  talix::sync::ForkSafeMutex levels_mutex_;
   LevelSnapshot levels_;  // guarded by levels_mutex_
   std::unordered_map<std::string, PyRef, StringHash, std::equal_to<>> log_methods_;
 };

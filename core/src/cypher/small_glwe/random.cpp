@@ -1,10 +1,8 @@
 #include "cypher/small_glwe/random.hpp"
 
-#include <pthread.h>
 #include <sys/random.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include <utility>
 
 #include "fault/fault.hpp"
+#include "sync/fork.hpp"
 #include "sync/spin.hpp"
 
 namespace talix::cypher::small_glwe {
@@ -92,23 +91,6 @@ std::array<std::uint8_t, 32> entropy_seed() {
     filled += static_cast<std::size_t>(got);
   }
   return seed;
-}
-
-// Forks counted on the child's side since the handler below was registered: a child starts with
-// its parent's count plus one. A generator remembers the count it was keyed under, so a copy of it
-// inherited by a child notices the fork at its next draw.
-std::atomic<std::uint64_t> forks_since_start{0};
-
-void count_fork_in_child() noexcept { forks_since_start.fetch_add(1, std::memory_order_relaxed); }
-
-// The fork count now. The counting handler is registered by the first call, which comes before the
-// first generator exists, so every fork that can copy a generator is counted.
-std::uint64_t current_fork_count() {
-  static const int registration = pthread_atfork(nullptr, nullptr, count_fork_in_child);
-  if (registration != 0) {
-    throw InternalFault(std::string("cannot register the fork handler: ") + std::strerror(registration));
-  }
-  return forks_since_start.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -227,7 +209,7 @@ struct SimpleRandomGenerator::State {
   // rekeys from the operating system and starts a stream of its own; the parent's stream goes on
   // untouched. Called under the mutex.
   void rekey_after_fork() {
-    const std::uint64_t forks = current_fork_count();
+    const std::uint64_t forks = sync::fork_count();
     if (forks == fork_count) return;
     std::array<std::uint8_t, 32> seed = entropy_seed();
     key = key_from_seed(seed);
@@ -255,7 +237,9 @@ struct SimpleRandomGenerator::State {
     }
   }
 
-  std::mutex mutex;
+  // A draw cut off by a fork leaves the child's copy of the state in an unknown position, but the
+  // child rekeys before its first draw, so the mutex is one that a fork leaves free.
+  sync::ForkSafeMutex mutex;
   bool poisoned = false;  // guarded by mutex
   Key key;                // guarded by mutex
   std::uint64_t position = 0;  // stream words drawn so far; guarded by mutex
@@ -283,7 +267,7 @@ class PoisonOnUnwind {
 
 // A draw holds the mutex only to claim its words, a small fraction of a microsecond: a waiter
 // retries for a few microseconds before it sleeps.
-void lock_spinning_briefly(std::mutex& mutex) {
+void lock_spinning_briefly(sync::ForkSafeMutex& mutex) {
   constexpr auto kSpinFor = std::chrono::microseconds(4);
   if (!sync::spin_until([&] { return mutex.try_lock(); }, kSpinFor)) mutex.lock();
 }
@@ -298,7 +282,7 @@ SimpleRandomGenerator SimpleRandomGenerator::from_entropy() {
 }
 
 SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uint8_t, 32>& seed) {
-  const std::uint64_t forks = current_fork_count();
+  const std::uint64_t forks = sync::fork_count();
   std::array<std::uint32_t, 8> key = key_from_seed(seed);
   SimpleRandomGenerator generator(std::make_shared<State>(key, forks));
   explicit_bzero(key.data(), sizeof key);
