@@ -9,7 +9,6 @@ or changes that the parent's other threads had in progress.
 
 import contextlib
 import json
-import logging
 import multiprocessing
 import os
 import signal
@@ -21,8 +20,8 @@ import traceback
 import pytest
 
 from conftest import bindings
+from held_decrypt import DecryptHeldInHandler
 
-DECRYPT_LOGGER = "talix.cypher.small_glwe.crt_1d_lwe.cypher"
 TRIALS = 20
 CHILD_SECONDS = 20  # far beyond what a child's few calls take, even on a loaded machine
 
@@ -119,42 +118,6 @@ def run_in_forked_child(body):
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
     pytest.fail(f"the forked child still ran after {CHILD_SECONDS} s")
-
-
-class DecryptHeldInHandler:
-    """A thread whose decrypt_int on a context stops in a log handler (in the middle of the call,
-    its read of the context in progress) until released."""
-
-    def __init__(self, context):
-        self.context = context
-        self.ciphertext = context.encrypt(11)
-        self.inside = threading.Event()
-        self.release = threading.Event()
-        self.precision_seen = []
-        self.thread = threading.Thread(target=self.context.decrypt_int, args=(self.ciphertext,))
-        self.handler = logging.Handler(level=1)
-        self.handler.emit = self.hold
-        self.logger = logging.getLogger(DECRYPT_LOGGER)
-
-    def hold(self, _record):
-        if threading.current_thread() is self.thread:
-            self.precision_seen.append(self.context.get_precision())
-            self.inside.set()
-            self.release.wait()
-
-    def __enter__(self):
-        self.logger.addHandler(self.handler)
-        self.level = self.logger.level
-        self.logger.setLevel(5)
-        self.thread.start()
-        assert self.inside.wait(CHILD_SECONDS)
-        return self
-
-    def __exit__(self, *_):
-        self.release.set()
-        self.thread.join()
-        self.logger.setLevel(self.level)
-        self.logger.removeHandler(self.handler)
 
 
 @contextlib.contextmanager

@@ -14,6 +14,7 @@ from fractions import Fraction
 import pytest
 
 import razozar
+from held_decrypt import DecryptHeldInHandler
 
 bindings = razozar.small_glwe_bindings
 
@@ -96,6 +97,37 @@ def test_other_threads_run_while_a_thread_is_inside_heavy_calls(secret, operatio
     assert turns > 30
 
 
+@pytest.mark.parametrize("looping", ["main thread", "newer thread"])
+def test_a_thread_gets_turns_while_another_loops_on_mul(secret, looping):
+    """The main thread, the interpreter's oldest, and a thread started after it: whichever loops on
+    mul lets the other run, whatever its place among the interpreter's threads."""
+    c = secret.encrypt(3)
+    done = threading.Event()
+    turns = []
+
+    def loop_on_mul():
+        for _ in range(300):
+            secret.mul(c, c)
+        done.set()
+
+    def count_turns():
+        while not done.is_set():
+            turns.append(None)
+            time.sleep(0)  # gives the lock back at once
+
+    in_main, in_thread = (loop_on_mul, count_turns) if looping == "main thread" else (count_turns, loop_on_mul)
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    try:
+        other = threading.Thread(target=in_thread)
+        other.start()
+        in_main()
+        other.join()
+    finally:
+        sys.setswitchinterval(previous)
+    assert len(turns) > 30
+
+
 def test_contexts_made_and_read_in_threads_work(secret):
     text = secret.as_json()
 
@@ -128,6 +160,35 @@ def test_set_precision_racing_encryption_applies_to_whole_calls(fresh_secret):
     assert levels
     assert set(levels) <= {0.33, 0.33333}
     assert fresh_secret.get_precision() == 5
+
+
+def test_a_change_waits_for_the_reads_in_progress(fresh_secret):
+    """A log handler inside a running decrypt sees the precision the call started with, even after
+    another thread has asked for a change; the change applies once the call is over."""
+    with DecryptHeldInHandler(fresh_secret) as held:
+        changer = threading.Thread(target=fresh_secret.set_precision, args=(5,))
+        changer.start()
+        changer.join(0.2)
+        assert changer.is_alive()
+    changer.join()
+    assert held.precision_seen and set(held.precision_seen) == {2}
+    assert fresh_secret.get_precision() == 5
+
+
+def test_a_read_that_starts_while_a_change_waits_sees_the_change(fresh_secret):
+    """A change waiting for a read in progress goes before the reads that start after it."""
+    thirds = []
+    with DecryptHeldInHandler(fresh_secret):
+        changer = threading.Thread(target=fresh_secret.set_precision, args=(7,))
+        changer.start()
+        time.sleep(0.1)  # the change is now waiting for the held decrypt
+        reader = threading.Thread(target=lambda: thirds.append(fresh_secret.decrypt_float(fresh_secret.encrypt(1 / 3))))
+        reader.start()
+        reader.join(0.2)
+        assert reader.is_alive()
+    changer.join()
+    reader.join()
+    assert thirds == [0.3333333]
 
 
 class CountingHandler(logging.Handler):
