@@ -8,8 +8,10 @@
 #include <Python.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -33,6 +35,13 @@ inline void wait_briefly_for_free_lock(const void* lock) {
   constexpr auto kSpinFor = std::chrono::microseconds(5);
   (void)talix::sync::spin_until([&] { return razozar_interpreter_lock_is_held(lock) == 0; }, kSpinFor);
 }
+
+// RAZOZAR_LOCK_SPIN=0 in the environment at import turns the wait above off, for comparing thread
+// scaling with and without it in one benchmark run.
+inline const bool lock_spin_enabled = [] {
+  const char* const setting = std::getenv("RAZOZAR_LOCK_SPIN");
+  return setting == nullptr || std::string_view(setting) != "0";
+}();
 
 // Takes the interpreter lock back after PyEval_SaveThread. When the interpreter is exiting, this
 // ends a daemon thread by unwinding its stack instead of returning. The address sanitizer follows
@@ -84,7 +93,7 @@ template <class Work>
     failure = std::current_exception();
   }
   detail::released_thread_state = nullptr;
-  wait_briefly_for_free_lock(lock);
+  if (lock_spin_enabled) wait_briefly_for_free_lock(lock);
   take_lock_back(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
