@@ -7,11 +7,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <optional>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -19,29 +16,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "sync/spin.hpp"
-
-// The interpreter lock's state as seen from any thread (interpreter_lock_state.c). The first is
-// called with the lock held; the lock it returns stays readable until the process ends.
-extern "C" const void* razozar_interpreter_lock(void);
-extern "C" int razozar_interpreter_lock_is_held(const void* lock);
-
 namespace razozar::python {
-
-// Another thread usually holds the interpreter lock for a microsecond or two between its own calls,
-// while a thread that sleeps on the lock wakes only tens of microseconds after it is freed on a
-// virtual machine. So a thread done with its work first waits briefly for the lock to be free.
-inline void wait_briefly_for_free_lock(const void* lock) {
-  constexpr auto kSpinFor = std::chrono::microseconds(5);
-  (void)talix::sync::spin_until([&] { return razozar_interpreter_lock_is_held(lock) == 0; }, kSpinFor);
-}
-
-// RAZOZAR_LOCK_SPIN=0 in the environment at import turns the wait above off, for comparing thread
-// scaling with and without it in one benchmark run.
-inline const bool lock_spin_enabled = [] {
-  const char* const setting = std::getenv("RAZOZAR_LOCK_SPIN");
-  return setting == nullptr || std::string_view(setting) != "0";
-}();
 
 // Takes the interpreter lock back after PyEval_SaveThread. When the interpreter is exiting, this
 // ends a daemon thread by unwinding its stack instead of returning. The address sanitizer follows
@@ -82,7 +57,6 @@ inline bool another_thread_may_run() {
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
   if (!another_thread_may_run()) return work();
-  const void* const lock = razozar_interpreter_lock();
   PyThreadState* const thread = PyEval_SaveThread();
   detail::released_thread_state = thread;
   std::optional<std::invoke_result_t<Work&>> result;
@@ -93,7 +67,6 @@ template <class Work>
     failure = std::current_exception();
   }
   detail::released_thread_state = nullptr;
-  if (lock_spin_enabled) wait_briefly_for_free_lock(lock);
   take_lock_back(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
