@@ -9,6 +9,7 @@ or changes that the parent's other threads had in progress.
 
 import contextlib
 import json
+import logging
 import multiprocessing
 import os
 import signal
@@ -20,7 +21,7 @@ import traceback
 import pytest
 
 from conftest import bindings
-from held_decrypt import DecryptHeldInHandler
+from held_decrypt import DECRYPT_LOGGER, DecryptHeldInHandler
 
 TRIALS = 20
 CHILD_SECONDS = 20  # far beyond what a child's few calls take, even on a loaded machine
@@ -95,19 +96,8 @@ def test_multiprocessing_fork_workers_draw_distinct_masks(fresh_secret, monkeypa
 # --- A fork at any moment -------------------------------------------------------------------------
 
 
-def run_in_forked_child(body):
-    """Forks; the child runs body() and exits. Fails if the child fails or is still running after
-    CHILD_SECONDS (it is then killed)."""
-    pid = os.fork()
-    if pid == 0:
-        status = 1
-        try:
-            body()
-            status = 0
-        except BaseException:
-            traceback.print_exc()
-        finally:
-            os._exit(status)
+def wait_for_child(pid):
+    """Fails if the child fails or is still running after CHILD_SECONDS (it is then killed)."""
     deadline = time.monotonic() + CHILD_SECONDS
     while time.monotonic() < deadline:
         done, status = os.waitpid(pid, os.WNOHANG)
@@ -118,6 +108,26 @@ def run_in_forked_child(body):
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
     pytest.fail(f"the forked child still ran after {CHILD_SECONDS} s")
+
+
+def exit_child_after(body):
+    """In a forked child: runs body() and exits, with status 0 only if it succeeded."""
+    status = 1
+    try:
+        body()
+        status = 0
+    except BaseException:
+        traceback.print_exc()
+    finally:
+        os._exit(status)
+
+
+def run_in_forked_child(body):
+    """Forks; the child runs body() and exits. Fails as wait_for_child does."""
+    pid = os.fork()
+    if pid == 0:
+        exit_child_after(body)
+    wait_for_child(pid)
 
 
 @contextlib.contextmanager
@@ -183,6 +193,41 @@ def test_a_child_forked_while_a_change_waits_uses_the_context_as_it_was(fresh_se
         changer.join()
         assert set(held.precision_seen) == {2}
         assert fresh_secret.get_precision() == 5
+
+
+def test_a_child_forked_from_a_handler_inside_a_call_finishes_the_call_and_goes_on(fresh_secret):
+    """The forking thread's own read goes on in the child: a handler forks in the middle of a
+    decrypt, the child reads the context inside the handler, the decrypt ends there as in the
+    parent, and the child's later change of precision goes ahead."""
+    ciphertext = fresh_secret.encrypt(5)
+    forked = []
+    read_inside = []
+
+    class Forking(logging.Handler):
+        def emit(self, record):
+            if record.getMessage() == "decrypting" and not forked:
+                forked.append(os.fork())
+                if forked == [0]:
+                    read_inside.append(fresh_secret.decrypt_int(ciphertext))
+
+    def child_after_the_call():
+        assert (read_inside, value) == ([5], 5)
+        check_usable(fresh_secret, 6)
+
+    logger = logging.getLogger(DECRYPT_LOGGER)
+    handler = Forking(level=1)
+    level = logger.level
+    logger.addHandler(handler)
+    logger.setLevel(5)
+    try:
+        value = fresh_secret.decrypt_int(ciphertext)
+    finally:
+        logger.setLevel(level)
+        logger.removeHandler(handler)
+    if forked == [0]:
+        exit_child_after(child_after_the_call)
+    wait_for_child(forked[0])
+    assert value == 5
 
 
 def set_precision_in_inherited_context(precision):

@@ -151,8 +151,8 @@ class LoggingSink final : public talix::log::Sink {
   // private _clear_cache after every setLevel and logging.disable; hooking it makes a change known
   // at once at no cost to calls. Where that hook is missing or is not called for both kinds of
   // change (a release of Python that renamed it), the hook is taken out again and the levels are
-  // read at the start of every call instead (refresh_if_polled), through public calls only. False
-  // with the exception set when logging cannot be read at all.
+  // read at the start of every call instead (refresh_if_polled), with nothing of logging replaced.
+  // False with the exception set when logging cannot be read at all.
   bool watch_configuration(PyObject* top_logger) {
     if (!hook_clear_cache()) {
       if (!PyErr_ExceptionMatches(PyExc_AttributeError) && !PyErr_ExceptionMatches(PyExc_TypeError)) return false;
