@@ -39,7 +39,7 @@ using DecryptionError =
                  error::Flag<"MissingCrtEngine">, error::Wrapped<"Decoding", lwe::encoding::DecodingError>,
                  error::Flag<"Unsupported">>;
 
-// Wraps the evaluator's error; made by the callers of the evaluator.
+// Wraps the evaluator's error; made by the evaluation entry points (evaluation.hpp).
 struct EvaluationError {
   lwe::evaluator::CrtLweEvaluatorError inner;
 };
