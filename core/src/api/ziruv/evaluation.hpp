@@ -1,9 +1,8 @@
 #pragma once
 // Computation on ciphertexts through a context of either kind, with the context's own parameters
-// and keys. The evaluator's error comes wrapped as EvaluationError (its text in api_error.hpp).
+// and keys. Their error is EvaluationError, whose text is made in api_error.hpp.
 
 #include <expected>
-#include <utility>
 
 #include "api/ziruv/api_error.hpp"
 #include "api/ziruv/context.hpp"
@@ -12,33 +11,25 @@
 
 namespace talix::api::ziruv {
 
-namespace detail {
-[[nodiscard]] inline std::expected<sg::Ciphertext, EvaluationError> wrapped(
-    std::expected<sg::Ciphertext, lwe::evaluator::CrtLweEvaluatorError>&& outcome) {
-  if (!outcome) return std::unexpected(EvaluationError{std::move(outcome.error())});
-  return std::move(*outcome);
-}
-}  // namespace detail
-
 // c1 + c2, at the larger of the two levels.
 template <class Marker>
 [[nodiscard]] std::expected<sg::Ciphertext, EvaluationError> sum(const Context<Marker>& context,
                                                                  const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-  return detail::wrapped(lwe::evaluator::sum(context.parameters, c1, c2));
+  return lwe::evaluator::sum(context.parameters, c1, c2);
 }
 
 // c1 - c2, at the larger of the two levels.
 template <class Marker>
 [[nodiscard]] std::expected<sg::Ciphertext, EvaluationError> sub(const Context<Marker>& context,
                                                                  const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-  return detail::wrapped(lwe::evaluator::sub(context.parameters, c1, c2));
+  return lwe::evaluator::sub(context.parameters, c1, c2);
 }
 
 // c1 * c2 relinearised with the context's relinearisation key, at the sum of the two levels.
 template <class Marker>
 [[nodiscard]] std::expected<sg::Ciphertext, EvaluationError> mul(const Context<Marker>& context,
                                                                  const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-  return detail::wrapped(lwe::evaluator::mul_relin(context.parameters, context.relin_key, c1, c2));
+  return lwe::evaluator::mul_relin(context.parameters, context.relin_key, c1, c2);
 }
 
 // c1 / scalar. The public keys used are the context's public_keys record, never its encryption key
@@ -46,8 +37,7 @@ template <class Marker>
 template <class Marker>
 [[nodiscard]] std::expected<sg::Ciphertext, EvaluationError> div_by_scalar(const Context<Marker>& context,
                                                                            const sg::Ciphertext& c1, double scalar) {
-  return detail::wrapped(
-      lwe::evaluator::div_by_scalar(context.parameters, c1, scalar, context.relin_key, context.public_keys));
+  return lwe::evaluator::div_by_scalar(context.parameters, c1, scalar, context.relin_key, context.public_keys);
 }
 
 }  // namespace talix::api::ziruv

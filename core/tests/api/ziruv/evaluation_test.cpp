@@ -72,7 +72,7 @@ std::expected<sg::Ciphertext, EvaluationError> apply(Operation operation, const 
     case Operation::Div:
       return div_by_scalar(context, c1, scalar);
   }
-  return std::unexpected(EvaluationError{lwe::evaluator::CrtLweEvaluatorError{}});
+  return std::unexpected(EvaluationError{});
 }
 
 TEST_F(ApiEvaluation, EachOperationComputesThePlainResultThroughBothKindsOfContext) {
