@@ -8,8 +8,8 @@
 
 #include "api/ziruv/context_form.hpp"
 #include "api/ziruv/encryption.hpp"
+#include "api/ziruv/evaluation.hpp"
 #include "cypher/small_glwe/ciphertext_form.hpp"
-#include "cypher/small_glwe/crt_1d_lwe/evaluator/evaluator.hpp"
 #include "log/log.hpp"
 
 namespace talix::fuzz {
@@ -17,7 +17,6 @@ namespace {
 
 namespace sg = cypher::small_glwe;
 namespace lwe = cypher::small_glwe::crt_1d_lwe;
-namespace evaluator = lwe::evaluator;
 namespace ziruv = api::ziruv;
 
 // The divisors of div_by_scalar: a positive one, and a negative one that also multiplies by em1.
@@ -121,18 +120,15 @@ using Pair = std::pair<const sg::Ciphertext*, const sg::Ciphertext*>;
 template <class Context>
 void operate(const Context& context, const std::vector<const sg::Ciphertext*>& operands,
              const std::vector<Pair>& pairs, const ziruv::SecretContext& decryptor) {
-  const lwe::Parameters& parameters = context.parameters;
   for (const sg::Ciphertext* a : operands) {
     (void)ziruv::decrypt_bigint(decryptor, *a);
     (void)ziruv::decrypt_double(decryptor, *a);
-    for (const double divisor : kDivisors) {
-      decrypt(decryptor, evaluator::div_by_scalar(parameters, *a, divisor, context.relin_key, context.public_keys));
-    }
+    for (const double divisor : kDivisors) decrypt(decryptor, ziruv::div_by_scalar(context, *a, divisor));
   }
   for (const auto& [a, b] : pairs) {
-    decrypt(decryptor, evaluator::sum(parameters, *a, *b));
-    decrypt(decryptor, evaluator::sub(parameters, *a, *b));
-    decrypt(decryptor, evaluator::mul_relin(parameters, context.relin_key, *a, *b));
+    decrypt(decryptor, ziruv::sum(context, *a, *b));
+    decrypt(decryptor, ziruv::sub(context, *a, *b));
+    decrypt(decryptor, ziruv::mul(context, *a, *b));
   }
 }
 
@@ -159,7 +155,7 @@ void exercise(const sg::Ciphertext& ct) {
   round_trip(ct);
   const ziruv::SecretContext& secret = genuine().secret;
   // A difference with itself is a zero ciphertext whatever ct holds; it must decrypt as 0.
-  if (const auto zero = evaluator::sub(secret.parameters, ct, ct)) {
+  if (const auto zero = ziruv::sub(secret, ct, ct)) {
     if (const auto value = ziruv::decrypt_bigint(secret, *zero)) expect(*value == 0, "ct - ct is not 0");
   }
   // The genuine operands were tried once and for all: only the pairs with ct are new.
