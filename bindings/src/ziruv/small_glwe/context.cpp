@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -138,32 +140,38 @@ PyObject* div_by_scalar(const Call<2>& call) {
   return finish<Evaluation>(call.run([&] { return api::div_by_scalar(*context, *c1, *scalar); }), new_ciphertext);
 }
 
+// The context of Core's kind read from its binary form.
+template <class Core>
+auto context_from_bytes(std::span<const std::uint8_t> bytes) {
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return api::secret_context_from_bytes(bytes);
+  } else {
+    return api::public_context_from_bytes(bytes);
+  }
+}
+
+// The context of Core's kind read from its JSON form.
+template <class Core>
+auto context_from_json(std::string_view json) {
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return api::secret_context_from_json(json);
+  } else {
+    return api::public_context_from_json(json);
+  }
+}
+
 template <class Core>
 PyObject* from_bytes(const Call<1>& call) {
   const auto bytes = call.converted(0, python::to_bytes);
   if (!bytes) return nullptr;
-  return finish<BinaryForm>(call.run([&] {
-                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                return api::secret_context_from_bytes(*bytes);
-                              } else {
-                                return api::public_context_from_bytes(*bytes);
-                              }
-                            }),
-                            new_context<Core>);
+  return finish<BinaryForm>(call.run([&] { return context_from_bytes<Core>(*bytes); }), new_context<Core>);
 }
 
 template <class Core>
 PyObject* from_json(const Call<1>& call) {
   const auto json = call.converted(0, python::to_utf8);
   if (!json) return nullptr;
-  return finish<JsonForm>(call.run([&] {
-                            if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                              return api::secret_context_from_json(*json);
-                            } else {
-                              return api::public_context_from_json(*json);
-                            }
-                          }),
-                          new_context<Core>);
+  return finish<JsonForm>(call.run([&] { return context_from_json<Core>(*json); }), new_context<Core>);
 }
 
 // The binary form, written under a read borrow. A secret context's comes in a buffer that wipes it
@@ -245,11 +253,7 @@ PyObject* copied(const Call<N>& call) {
                               // buffer until it is released.
                               const auto written = api::context_to_bytes(*context);
                               const std::vector<std::uint8_t>& bytes = written;
-                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                return api::secret_context_from_bytes(bytes);
-                              } else {
-                                return api::public_context_from_bytes(bytes);
-                              }
+                              return context_from_bytes<Core>(bytes);
                             }),
                             new_context<Core>);
 }
