@@ -357,6 +357,15 @@ def table(header, rows):
     return "\n".join(lines)
 
 
+# Said beside the chart and beside the table of other libraries: their protection differs from razozar's.
+SPEED_NOT_PROTECTION = """\
+**Speed, not like for like.** python-paillier and TenSEAL keep values confidential from whoever
+holds their public key: it encrypts, and only the secret key decrypts. razozar does not: its public
+context, or any one ciphertext whose value is known or guessed, gives the secret key away (see
+[SECURITY.md](../SECURITY.md)). The figures compare how fast the arithmetic runs, not schemes that
+offer the same protection."""
+
+
 def report(results, arguments, started):
     module, floors, scaling, memory, machine = results
     every_operation = table(
@@ -406,6 +415,8 @@ decrypt, the decoding of its double counted against it.
 
 ![razozar, its floor and two other libraries](performance.png)
 
+{SPEED_NOT_PROTECTION}
+
 ## Every public operation
 
 {every_operation}
@@ -417,6 +428,8 @@ has no product of two ciphertexts), its key generation (a prime search of varyin
 out, and it has no text form. TenSEAL's CKKS at ring degree 8192 encrypts a vector of 4,096 slots
 (here holding one number) and works on approximations; its text/bytes rows are its byte
 serialisation. razozar's rows are `encrypt(int)`, `decrypt_int`, and the ciphertext JSON.
+
+{SPEED_NOT_PROTECTION}
 
 {compared}
 
