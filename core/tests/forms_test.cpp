@@ -207,6 +207,59 @@ TEST(BinaryReader, RefusesTagsOtherThanZeroAndOne) {
   EXPECT_TRUE(present);
   EXPECT_FALSE(reader.tag(present));
   EXPECT_EQ(reader.error().message, "tag for enum is not valid, found 7");
+
+  BinaryReader withheld(bytes, ContentInErrors::Withheld);
+  ASSERT_TRUE(withheld.tag(present) && withheld.tag(present));
+  EXPECT_FALSE(withheld.tag(present));
+  EXPECT_EQ(withheld.error().message, "tag for enum is not valid, found a byte above 1");
+}
+
+TEST(JsonReader, WithheldContentNamesOnlyTheKindAtTheSamePosition) {
+  const struct {
+    std::string_view json;
+    std::string_view quoted;
+    std::string_view withheld;
+    const char* why;
+  } kCases[] = {
+      {R"(["123"])", R"(invalid type: string "123", expected u32 at line 1 column 7)",
+       "invalid type: string, expected u32 at line 1 column 7", "string element"},
+      {"[1.5]", "invalid type: floating point `1.5`, expected u32 at line 1 column 5",
+       "invalid type: floating point, expected u32 at line 1 column 5", "float element"},
+      {"[-42]", "invalid value: integer `-42`, expected u32 at line 1 column 5",
+       "invalid value: integer, expected u32 at line 1 column 5", "negative element"},
+      {"[42949672950]", "invalid value: integer `42949672950`, expected u32 at line 1 column 13",
+       "invalid value: integer, expected u32 at line 1 column 13", "element above 32 bits"},
+      {"[99999999999999999999]", "invalid value: integer `99999999999999999999`, expected u32 at line 1 column 22",
+       "invalid value: integer, expected u32 at line 1 column 22", "element above 64 bits"},
+      {"[false]", "invalid type: boolean `false`, expected u32 at line 1 column 7",
+       "invalid type: boolean, expected u32 at line 1 column 7", "boolean element"},
+      {"[{}]", "invalid type: map, expected u32 at line 1 column 2", "invalid type: map, expected u32 at line 1 column 2",
+       "map element: the kind was all it ever showed"},
+      {R"("123")", R"(invalid type: string "123", expected a sequence at line 1 column 6)",
+       "invalid type: string, expected a sequence at line 1 column 6", "string root"},
+      {"123", "invalid type: integer `123`, expected a sequence at line 1 column 4",
+       "invalid type: integer, expected a sequence at line 1 column 4", "integer root"},
+      {"[1] 123", "trailing characters at line 1 column 5", "trailing characters at line 1 column 5",
+       "trailing text is never quoted"},
+  };
+  const auto error_of = [](std::string_view json, ContentInErrors content) {
+    const auto error = read_json_document(
+        json, "a sequence",
+        [](JsonReader& reader, JsonValue& root) {
+          std::size_t count = 0;
+          return reader.for_each_element(root, count, [&](std::size_t, JsonValue& element) {
+            std::uint64_t digit = 0;
+            return reader.u64(element, digit, "u32", UINT32_MAX);
+          });
+        },
+        content);
+    return error ? error->message : std::string("no error");
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(error_of(c.json, ContentInErrors::Quoted), c.quoted);
+    EXPECT_EQ(error_of(c.json, ContentInErrors::Withheld), c.withheld);
+  }
 }
 
 TEST(JsonReader, ReportsLineAndColumnOfWhereItStopped) {

@@ -218,6 +218,11 @@ std::size_t tokenizer_error_offset(std::string_view text, simdjson::error_code e
   return 0;
 }
 
+// An integer token as messages show it: "integer `-5`", or "integer" when content is withheld.
+std::string integer_text(const JsonReader& reader, std::string_view raw) {
+  return reader.quotes_content() ? "integer `" + std::string(raw) + "`" : std::string("integer");
+}
+
 std::string with_position(std::string_view message, std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   const std::string_view before = text.substr(0, offset);
@@ -227,7 +232,8 @@ std::string with_position(std::string_view message, std::string_view text, std::
          std::to_string(offset - line_start + 1);
 }
 
-// Describes any value (a document root or a member) as "string \"abc\"", "integer `5`", "map", ...
+// Describes any value (a document root or a member) as "string \"abc\"", "integer `5`", "map", ...,
+// or by its kind alone ("string", "integer") when the reader withholds the document's content.
 // Returns nothing when the value itself is malformed; reader then holds the syntax error.
 // For a number, token is set to its text so that the error can point just after it (other scalars
 // are consumed by describing them, so the reader is already past them).
@@ -243,11 +249,12 @@ std::optional<std::string> describe(JsonReader& reader, Node& node, std::string_
     case json_type::string: {
       std::string_view text;
       if (!reader.check(node.get_string().get(text))) return std::nullopt;
-      return "string " + quoted(text);
+      return reader.quotes_content() ? "string " + quoted(text) : std::string("string");
     }
     case json_type::boolean: {
       bool flag = false;
       if (!reader.check(node.get_bool().get(flag))) return std::nullopt;
+      if (!reader.quotes_content()) return "boolean";
       return flag ? "boolean `true`" : "boolean `false`";
     }
     case json_type::null: {
@@ -266,14 +273,14 @@ std::optional<std::string> describe(JsonReader& reader, Node& node, std::string_
       }
       raw = trim(raw);
       token = raw;
-      if (is_integer_text(raw)) return "integer `" + std::string(raw) + "`";
+      if (is_integer_text(raw)) return integer_text(reader, raw);
       double value = 0;
       if (!is_number_text(raw)) {
         reader.check(simdjson::NUMBER_ERROR);
         return std::nullopt;
       }
       if (!reader.check(node.get_double().get(value))) return std::nullopt;
-      return "floating point `" + float_text(value) + "`";
+      return reader.quotes_content() ? "floating point `" + float_text(value) + "`" : std::string("floating point");
     }
   }
   reader.check(simdjson::TAPE_ERROR);
@@ -327,7 +334,8 @@ struct WipedPaddedString {
 }  // namespace
 
 std::optional<JsonError> read_json_document(std::string_view json, std::string_view root_expected,
-                                            const std::function<bool(JsonReader&, JsonValue&)>& read_root) {
+                                            const std::function<bool(JsonReader&, JsonValue&)>& read_root,
+                                            ContentInErrors content) {
   if (const auto excess = find_excess_nesting(json)) {
     return JsonError{with_position("recursion limit exceeded", json, *excess)};
   }
@@ -343,7 +351,7 @@ std::optional<JsonError> read_json_document(std::string_view json, std::string_v
   if (const auto error = parser.iterate(padded).get(document); error != simdjson::SUCCESS) {
     return JsonError{with_position(simdjson::error_message(error), json, tokenizer_error_offset(json, error))};
   }
-  JsonReader reader(document, json, padded.data());
+  JsonReader reader(document, json, padded.data(), content);
   json_type type{};
   if (!reader.check(document.type().get(type))) return reader.take_error();
   if (type != json_type::object && type != json_type::array) {
@@ -396,7 +404,7 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
     // The common case, every digit of a big integer: simdjson's own parse cannot fail here.
     if (!check(value.get_uint64().get(out))) return false;
     if (out <= max) return true;
-    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+    return fail_after(raw, "invalid value: " + integer_text(*this, raw) + ", expected " + std::string(expected));
   }
   if (!is_integer_text(raw)) {
     if (!is_number_text(raw)) return check(simdjson::NUMBER_ERROR);
@@ -406,7 +414,7 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
   std::uint64_t parsed = 0;
   const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), parsed);
   if (error != std::errc{} || end != raw.data() + raw.size() || parsed > max) {
-    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+    return fail_after(raw, "invalid value: " + integer_text(*this, raw) + ", expected " + std::string(expected));
   }
   return check(value.get_uint64().get(out));
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "cypher/small_glwe/crt_1d_lwe/parameters_form.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/public_keys_form.hpp"
@@ -15,6 +16,11 @@ namespace talix::api::ziruv {
 namespace {
 
 constexpr std::string_view kPublicWithBasis = "problem generating CRT engine";
+
+// A secret context's document holds the key: its error texts never quote the document.
+template <class Marker>
+constexpr forms::ContentInErrors kContentInErrors =
+    std::is_same_v<Marker, Secret> ? forms::ContentInErrors::Withheld : forms::ContentInErrors::Quoted;
 
 // The members of a context as read so far; each is absent until its key is seen.
 template <class Marker>
@@ -193,7 +199,7 @@ std::expected<Context<Marker>, forms::JsonError> context_from_json(std::string_v
     if (!assembled) return reader.fail(assembled.error());
     context.emplace(std::move(*assembled));
     return true;
-  });
+  }, kContentInErrors<Marker>);
   if (error) return std::unexpected(std::move(*error));
   return std::move(*context);
 }
@@ -214,7 +220,7 @@ std::vector<std::uint8_t> context_bytes(const Context<Marker>& context) {
 
 template <class Marker>
 std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<const std::uint8_t> bytes) {
-  forms::BinaryReader reader(bytes);
+  forms::BinaryReader reader(bytes, kContentInErrors<Marker>);
   ContextFields<Marker> fields;
   bool has_basis = false;
   if (!lwe::read_parameters_bytes(reader, fields.parameters) ||
