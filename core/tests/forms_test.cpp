@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,7 @@ Bytes le(std::initializer_list<std::pair<std::uint64_t, int>> fields) {
 
 BigUint two_to(unsigned exponent) { return BigUint::pow(2, exponent); }
 
-std::string json_of(const std::function<void(JsonWriter&)>& write) {
-  std::string out;
-  JsonWriter writer(out);
-  write(writer);
-  return out;
-}
+std::string json_of(const std::function<void(JsonWriter&)>& write) { return write_sized_json<std::string>(write); }
 
 // Reads a big integer as a whole document.
 std::expected<BigUint, JsonError> biguint_from_json(std::string_view json) {
@@ -110,6 +106,26 @@ TEST(JsonWriter, SeparatesEntriesWithoutSpaces) {
               w.end_object();
             }),
             R"({"a":[18446744073709551615,null,{}],"b":0})");
+}
+
+TEST(JsonWriter, WritesIntoTheStorageItIsGivenAndNeverPastIt) {
+  const BigUint value = two_to(64) - BigUint(1);
+  const std::string_view text = "[4294967295,4294967295]";
+  // Room for the upper bound, for the exact length, and for less.
+  for (const std::size_t room : {JsonWriter::max_biguint_length(value), text.size()}) {
+    std::string out(room, '#');
+    JsonWriter writer{std::span<char>(out)};
+    writer.biguint(value);
+    EXPECT_EQ(out.substr(0, writer.size()), text);
+  }
+  std::string short_by_one(text.size() - 1, '#');
+  JsonWriter short_writer{std::span<char>(short_by_one)};
+  EXPECT_THROW(short_writer.biguint(value), InternalFault);
+  std::string one(1, '#');
+  JsonWriter writer{std::span<char>(one)};
+  writer.begin_array();
+  EXPECT_THROW(writer.end_array(), InternalFault);
+  EXPECT_EQ(one, "[");
 }
 
 TEST(BigUintForm, ReadsNonMinimalDigitsAndRefusesBadOnes) {

@@ -128,10 +128,9 @@ void write_context_json(forms::JsonWriter& writer, const Context<Marker>& contex
   writer.end_object();
 }
 
-// Sized before it is written: a secret context's text must never be left behind by a regrowth.
-template <class Marker>
-std::string context_json(const Context<Marker>& context) {
-  return forms::write_sized_json([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
+template <class Text, class Marker>
+Text context_json(const Context<Marker>& context) {
+  return forms::write_sized_json<Text>([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
 }
 
 bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::optional<sg::CrtBasis>& out) {
@@ -200,9 +199,9 @@ std::expected<Context<Marker>, forms::JsonError> context_from_json(std::string_v
 
 // ---- bytes ----
 
-template <class Marker>
-std::vector<std::uint8_t> context_bytes(const Context<Marker>& context) {
-  return forms::write_sized([&](forms::BinaryWriter& writer) {
+template <class Bytes, class Marker>
+Bytes context_bytes(const Context<Marker>& context) {
+  return forms::write_sized<Bytes>([&](forms::BinaryWriter& writer) {
     lwe::write_parameters_bytes(writer, context.parameters);
     write_encryption_key_bytes(writer, context.encryption_key);
     writer.tag(context.crt_basis.has_value());
@@ -241,8 +240,8 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
 
 }  // namespace
 
-forms::SecretText context_to_json(const SecretContext& context) { return forms::SecretText(context_json(context)); }
-std::string context_to_json(const PublicContext& context) { return context_json(context); }
+forms::SecretText context_to_json(const SecretContext& context) { return context_json<forms::SecretText>(context); }
+std::string context_to_json(const PublicContext& context) { return context_json<std::string>(context); }
 
 std::expected<SecretContext, forms::JsonError> secret_context_from_json(std::string_view json) {
   return context_from_json<Secret>(json);
@@ -251,8 +250,12 @@ std::expected<PublicContext, forms::JsonError> public_context_from_json(std::str
   return context_from_json<Public>(json);
 }
 
-forms::SecretBytes context_to_bytes(const SecretContext& context) { return forms::SecretBytes(context_bytes(context)); }
-std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) { return context_bytes(context); }
+forms::SecretBytes context_to_bytes(const SecretContext& context) {
+  return context_bytes<forms::SecretBytes>(context);
+}
+std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) {
+  return context_bytes<std::vector<std::uint8_t>>(context);
+}
 
 std::expected<SecretContext, forms::BinaryError> secret_context_from_bytes(std::span<const std::uint8_t> bytes) {
   return context_from_bytes<Secret>(bytes);
