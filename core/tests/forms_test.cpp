@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cypher/small_glwe/public_key_form.hpp"
-#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
-#include "cypher/small_glwe/secret_key_form.hpp"
 #include "fault/fault.hpp"
 #include "forms/binary_reader.hpp"
 #include "forms/binary_writer.hpp"

@@ -5,9 +5,8 @@
 
 #include "cypher/small_glwe/crt_1d_lwe/parameters_form.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/public_keys_form.hpp"
-#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
-#include "cypher/small_glwe/secret_key_form.hpp"
 #include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::api::ziruv {

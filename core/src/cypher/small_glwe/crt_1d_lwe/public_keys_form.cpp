@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cypher/small_glwe/ciphertext_record_form.hpp"
-#include "cypher/small_glwe/public_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 
 namespace talix::cypher::small_glwe::crt_1d_lwe {
 
