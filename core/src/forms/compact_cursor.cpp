@@ -11,8 +11,9 @@ namespace talix::forms {
 
 namespace {
 
-// The scans read at most a word past the position they stand at, which is never past the text.
-static_assert(simdjson::SIMDJSON_PADDING >= 8);
+// The parser needs the padding too; the scans read at most a word past the position they stand
+// at, which is never past the text.
+static_assert(kTextPadding >= simdjson::SIMDJSON_PADDING && kTextPadding >= 8);
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -78,13 +79,6 @@ const char* scan_spaced_u32_array(const char* text, DigitBuffer& out) {
 }
 
 }  // namespace
-
-PaddedText::PaddedText(std::string_view text) : size_(text.size()) {
-  // Reserved once, so no copy of the text is left in a block outgrown on the way.
-  bytes_.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-  bytes_.assign(text.begin(), text.end());
-  bytes_.resize(text.size() + simdjson::SIMDJSON_PADDING);
-}
 
 const char* scan_u32_array(const char* text, Spacing spacing, DigitBuffer& out) {
   return spacing == Spacing::Json ? scan_spaced_u32_array<Spacing::Json>(text, out)

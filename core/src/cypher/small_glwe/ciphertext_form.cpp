@@ -36,7 +36,7 @@ bool read_written_residue(forms::CompactCursor& cursor, forms::DigitBuffer& digi
 }  // namespace
 
 std::optional<Ciphertext> ciphertext_from_written_json(std::string_view json) {
-  const forms::PaddedText padded(json);
+  const forms::PublicPaddedText padded(json);
   forms::CompactCursor cursor(padded);
   // Holds one residue at a time: a residue this system writes has 160 digits.
   constexpr std::size_t kTypicalDigits = 160;
