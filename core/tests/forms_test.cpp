@@ -313,14 +313,14 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     Bytes bytes;
     const char* why;
   } kCases[] = {
-      {[&](JsonWriter& w) { sg::write_secret_key_json(w, secret); },
-       [&](BinaryWriter& w) { sg::write_secret_key_bytes(w, secret); }, R"({"s":[[4],[]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, secret); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, secret); }, R"({"s":[[4],[]]})",
        le({{1, 8}, {4, 4}, {0, 8}}), "secret key"},
-      {[&](JsonWriter& w) { sg::write_public_key_json(w, public_key); },
-       [&](BinaryWriter& w) { sg::write_public_key_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, public_key); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
        le({{2, 8}, {0, 4}, {1, 4}, {1, 8}, {1, 4}}), "public key"},
-      {[&](JsonWriter& w) { sg::write_relin_key_json(w, relin); },
-       [&](BinaryWriter& w) { sg::write_relin_key_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, relin); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
        le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}}), "relinearisation key"},
   };
   for (const auto& c : kCases) {
@@ -329,23 +329,23 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     EXPECT_EQ(write_sized(c.write_bytes), c.bytes);
   }
 
-  const auto read = [](std::string_view json, auto read_record, auto& out) {
+  const auto read = [](std::string_view json, auto& out) {
     return read_json_document(json, "record", [&](JsonReader& reader, JsonValue& root) {
-      return read_record(reader, root, out);
+      return sg::read_key_record_json(reader, root, out);
     });
   };
   sg::SecretKey secret_back;
-  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", sg::read_secret_key_json, secret_back).has_value());
+  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", secret_back).has_value());
   EXPECT_EQ(secret_back, secret);
   sg::PublicKey public_back;
-  EXPECT_FALSE(read(R"([[[0,1],[1]]])", sg::read_public_key_json, public_back).has_value());
+  EXPECT_FALSE(read(R"([[[0,1],[1]]])", public_back).has_value());
   EXPECT_EQ(public_back, public_key);
   sg::RelinKey relin_back;
-  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", sg::read_relin_key_json, relin_back).has_value());
+  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", relin_back).has_value());
   EXPECT_EQ(relin_back, relin);
   const Bytes relin_stored = le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}});
   BinaryReader relin_bytes(relin_stored);
-  ASSERT_TRUE(sg::read_relin_key_bytes(relin_bytes, relin_back));
+  ASSERT_TRUE(sg::read_key_record_bytes(relin_bytes, relin_back));
   EXPECT_EQ(relin_back, relin);
 
   const struct {
@@ -359,7 +359,7 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
   };
   for (const auto& c : kErrors) {
     SCOPED_TRACE(c.why);
-    const auto error = read(c.json, sg::read_secret_key_json, secret_back);
+    const auto error = read(c.json, secret_back);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, c.message);
   }

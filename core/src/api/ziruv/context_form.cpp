@@ -29,7 +29,7 @@ struct ContextFields {
 
 void write_encryption_key_json(forms::JsonWriter& writer, const SecretEncryptionKey& key) {
   writer.begin_array();
-  sg::write_secret_key_json(writer, key.secret_key);
+  sg::write_key_record_json(writer, key.secret_key);
   writer.biguint(key.shadow);
   writer.end_array();
 }
@@ -43,7 +43,7 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
   SecretEncryptionKey key;
   const bool complete =
       reader.read_tuple(value, 2, "a tuple of size 2", [&](std::size_t index, forms::JsonValue& element) {
-        return index == 0 ? sg::read_secret_key_json(reader, element, key.secret_key)
+        return index == 0 ? sg::read_key_record_json(reader, element, key.secret_key)
                           : sg::read_biguint_json(reader, element, key.shadow) &&
                                 sg::within_size(reader, key.shadow, sg::StoredSize::Prime);
       });
@@ -61,7 +61,7 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
 }
 
 void write_encryption_key_bytes(forms::BinaryWriter& writer, const SecretEncryptionKey& key) {
-  sg::write_secret_key_bytes(writer, key.secret_key);
+  sg::write_key_record_bytes(writer, key.secret_key);
   writer.biguint(key.shadow);
 }
 
@@ -71,7 +71,7 @@ void write_encryption_key_bytes(forms::BinaryWriter& writer, const lwe::PublicKe
 
 bool read_encryption_key_bytes(forms::BinaryReader& reader, std::optional<SecretEncryptionKey>& out) {
   SecretEncryptionKey key;
-  if (!sg::read_secret_key_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
+  if (!sg::read_key_record_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
   if (!sg::within_size(reader, key.shadow, sg::StoredSize::Prime)) return false;
   out = std::move(key);
   return true;
@@ -123,7 +123,7 @@ void write_context_json(forms::JsonWriter& writer, const Context<Marker>& contex
   writer.key("public_keys");
   lwe::write_public_keys_json(writer, context.public_keys);
   writer.key("relin_key");
-  sg::write_relin_key_json(writer, context.relin_key);
+  sg::write_key_record_json(writer, context.relin_key);
   writer.end_object();
 }
 
@@ -158,7 +158,7 @@ bool read_member_json(forms::JsonReader& reader, std::string_view key, forms::Js
   }
   if (key == "relin_key") {
     sg::RelinKey relin;
-    if (!sg::read_relin_key_json(reader, value, relin)) return false;
+    if (!sg::read_key_record_json(reader, value, relin)) return false;
     fields.relin_key = std::move(relin);
     return true;
   }
@@ -206,7 +206,7 @@ Bytes context_bytes(const Context<Marker>& context) {
     writer.tag(context.crt_basis.has_value());
     if (context.crt_basis) sg::write_residue_pair_bytes(writer, context.crt_basis->primes);
     lwe::write_public_keys_bytes(writer, context.public_keys);
-    sg::write_relin_key_bytes(writer, context.relin_key);
+    sg::write_key_record_bytes(writer, context.relin_key);
   });
 }
 
@@ -227,7 +227,7 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
   }
   lwe::PublicKeys public_keys;
   sg::RelinKey relin_key;
-  if (!lwe::read_public_keys_bytes(reader, public_keys) || !sg::read_relin_key_bytes(reader, relin_key)) {
+  if (!lwe::read_public_keys_bytes(reader, public_keys) || !sg::read_key_record_bytes(reader, relin_key)) {
     return std::unexpected(reader.error());
   }
   fields.public_keys = std::move(public_keys);

@@ -28,60 +28,60 @@ bool read_field_bytes(forms::BinaryReader& reader, ResiduePair& out) {
 }
 bool read_field_bytes(forms::BinaryReader& reader, Ciphertext& out) { return read_ciphertext_bytes(reader, out); }
 
-// A record of one field: its name in the readers' texts and its field's key.
+// A record of one field: the record's name in the readers' texts, the field's key and the member.
+template <class Record, class Field>
 struct OneField {
   std::string_view record;
   std::array<std::string_view, 1> key;
+  Field Record::*member;
 };
 
-constexpr OneField kSecretKey{"SecretKey", {"s"}};
-constexpr OneField kPublicKey{"PublicKey", {"col"}};
-constexpr OneField kRelinKey{"RelinKey", {"k"}};
-
-template <class Field>
-void write_one_field_json(forms::JsonWriter& writer, const OneField& form, const Field& field) {
-  writer.begin_object();
-  writer.key(form.key[0]);
-  write_field_json(writer, field);
-  writer.end_object();
-}
-
-template <class Field>
-bool read_one_field_json(forms::JsonReader& reader, forms::JsonValue& value, const OneField& form, Field& out) {
-  static constexpr std::array<bool, 1> kRequired = {true};
-  const forms::StructShape shape{form.record, form.key, kRequired};
-  return reader.read_struct(value, shape, [&](std::size_t, forms::JsonValue& member) {
-    return read_field_json(reader, member, out);
-  });
-}
+constexpr auto one_field(const SecretKey&) { return OneField{"SecretKey", {"s"}, &SecretKey::s}; }
+constexpr auto one_field(const PublicKey&) { return OneField{"PublicKey", {"col"}, &PublicKey::col}; }
+constexpr auto one_field(const RelinKey&) { return OneField{"RelinKey", {"k"}, &RelinKey::k}; }
 
 }  // namespace
 
-void write_secret_key_json(forms::JsonWriter& writer, const SecretKey& value) {
-  write_one_field_json(writer, kSecretKey, value.s);
+template <KeyRecord Record>
+void write_key_record_json(forms::JsonWriter& writer, const Record& value) {
+  const auto form = one_field(value);
+  writer.begin_object();
+  writer.key(form.key[0]);
+  write_field_json(writer, value.*form.member);
+  writer.end_object();
 }
-bool read_secret_key_json(forms::JsonReader& reader, forms::JsonValue& value, SecretKey& out) {
-  return read_one_field_json(reader, value, kSecretKey, out.s);
-}
-void write_secret_key_bytes(forms::BinaryWriter& writer, const SecretKey& value) { write_field_bytes(writer, value.s); }
-bool read_secret_key_bytes(forms::BinaryReader& reader, SecretKey& out) { return read_field_bytes(reader, out.s); }
 
-void write_public_key_json(forms::JsonWriter& writer, const PublicKey& value) {
-  write_one_field_json(writer, kPublicKey, value.col);
+template <KeyRecord Record>
+bool read_key_record_json(forms::JsonReader& reader, forms::JsonValue& value, Record& out) {
+  static constexpr std::array<bool, 1> kRequired = {true};
+  const auto form = one_field(out);
+  const forms::StructShape shape{form.record, form.key, kRequired};
+  return reader.read_struct(value, shape, [&](std::size_t, forms::JsonValue& member) {
+    return read_field_json(reader, member, out.*form.member);
+  });
 }
-bool read_public_key_json(forms::JsonReader& reader, forms::JsonValue& value, PublicKey& out) {
-  return read_one_field_json(reader, value, kPublicKey, out.col);
-}
-void write_public_key_bytes(forms::BinaryWriter& writer, const PublicKey& value) { write_field_bytes(writer, value.col); }
-bool read_public_key_bytes(forms::BinaryReader& reader, PublicKey& out) { return read_field_bytes(reader, out.col); }
 
-void write_relin_key_json(forms::JsonWriter& writer, const RelinKey& value) {
-  write_one_field_json(writer, kRelinKey, value.k);
+template <KeyRecord Record>
+void write_key_record_bytes(forms::BinaryWriter& writer, const Record& value) {
+  write_field_bytes(writer, value.*one_field(value).member);
 }
-bool read_relin_key_json(forms::JsonReader& reader, forms::JsonValue& value, RelinKey& out) {
-  return read_one_field_json(reader, value, kRelinKey, out.k);
+
+template <KeyRecord Record>
+bool read_key_record_bytes(forms::BinaryReader& reader, Record& out) {
+  return read_field_bytes(reader, out.*one_field(out).member);
 }
-void write_relin_key_bytes(forms::BinaryWriter& writer, const RelinKey& value) { write_field_bytes(writer, value.k); }
-bool read_relin_key_bytes(forms::BinaryReader& reader, RelinKey& out) { return read_field_bytes(reader, out.k); }
+
+template void write_key_record_json(forms::JsonWriter&, const SecretKey&);
+template void write_key_record_json(forms::JsonWriter&, const PublicKey&);
+template void write_key_record_json(forms::JsonWriter&, const RelinKey&);
+template bool read_key_record_json(forms::JsonReader&, forms::JsonValue&, SecretKey&);
+template bool read_key_record_json(forms::JsonReader&, forms::JsonValue&, PublicKey&);
+template bool read_key_record_json(forms::JsonReader&, forms::JsonValue&, RelinKey&);
+template void write_key_record_bytes(forms::BinaryWriter&, const SecretKey&);
+template void write_key_record_bytes(forms::BinaryWriter&, const PublicKey&);
+template void write_key_record_bytes(forms::BinaryWriter&, const RelinKey&);
+template bool read_key_record_bytes(forms::BinaryReader&, SecretKey&);
+template bool read_key_record_bytes(forms::BinaryReader&, PublicKey&);
+template bool read_key_record_bytes(forms::BinaryReader&, RelinKey&);
 
 }  // namespace talix::cypher::small_glwe

@@ -1,8 +1,10 @@
 #pragma once
-// The stored forms of the key records, each a record of one field: {"s":...} for a SecretKey,
+// The stored form the key records share, each a record of one field: {"s":...} for a SecretKey,
 // {"col":...} for a PublicKey and {"k":...} for a RelinKey, or a one-element array, in JSON; the
 // field alone in bytes. The readers skip unknown keys, fail with the reader's texts, and hold a
 // key's residues to their stored size.
+
+#include <concepts>
 
 #include "cypher/small_glwe/public_key.hpp"
 #include "cypher/small_glwe/relin_key.hpp"
@@ -14,19 +16,16 @@
 
 namespace talix::cypher::small_glwe {
 
-void write_secret_key_json(forms::JsonWriter& writer, const SecretKey& value);
-[[nodiscard]] bool read_secret_key_json(forms::JsonReader& reader, forms::JsonValue& value, SecretKey& out);
-void write_secret_key_bytes(forms::BinaryWriter& writer, const SecretKey& value);
-[[nodiscard]] bool read_secret_key_bytes(forms::BinaryReader& reader, SecretKey& out);
+template <class Record>
+concept KeyRecord = std::same_as<Record, SecretKey> || std::same_as<Record, PublicKey> || std::same_as<Record, RelinKey>;
 
-void write_public_key_json(forms::JsonWriter& writer, const PublicKey& value);
-[[nodiscard]] bool read_public_key_json(forms::JsonReader& reader, forms::JsonValue& value, PublicKey& out);
-void write_public_key_bytes(forms::BinaryWriter& writer, const PublicKey& value);
-[[nodiscard]] bool read_public_key_bytes(forms::BinaryReader& reader, PublicKey& out);
-
-void write_relin_key_json(forms::JsonWriter& writer, const RelinKey& value);
-[[nodiscard]] bool read_relin_key_json(forms::JsonReader& reader, forms::JsonValue& value, RelinKey& out);
-void write_relin_key_bytes(forms::BinaryWriter& writer, const RelinKey& value);
-[[nodiscard]] bool read_relin_key_bytes(forms::BinaryReader& reader, RelinKey& out);
+template <KeyRecord Record>
+void write_key_record_json(forms::JsonWriter& writer, const Record& value);
+template <KeyRecord Record>
+[[nodiscard]] bool read_key_record_json(forms::JsonReader& reader, forms::JsonValue& value, Record& out);
+template <KeyRecord Record>
+void write_key_record_bytes(forms::BinaryWriter& writer, const Record& value);
+template <KeyRecord Record>
+[[nodiscard]] bool read_key_record_bytes(forms::BinaryReader& reader, Record& out);
 
 }  // namespace talix::cypher::small_glwe
