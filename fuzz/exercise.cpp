@@ -88,13 +88,13 @@ void round_trip(const sg::Ciphertext& ct) {
 template <class Context>
 std::string json_of(const Context& context) {
   const auto written = ziruv::context_to_json(context);
-  return static_cast<const std::string&>(written);
+  return {written.begin(), written.end()};
 }
 
 template <class Context>
 std::vector<std::uint8_t> bytes_of(const Context& context) {
   const auto written = ziruv::context_to_bytes(context);
-  return static_cast<const std::vector<std::uint8_t>&>(written);
+  return {written.begin(), written.end()};
 }
 
 // Contexts have no equality: both forms written from either copy must be the ones first written.

@@ -5,13 +5,12 @@
 #include <expected>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "cypher/small_glwe/public_key_form.hpp"
-#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
-#include "cypher/small_glwe/secret_key_form.hpp"
 #include "fault/fault.hpp"
 #include "forms/binary_reader.hpp"
 #include "forms/binary_writer.hpp"
@@ -37,12 +36,7 @@ Bytes le(std::initializer_list<std::pair<std::uint64_t, int>> fields) {
 
 BigUint two_to(unsigned exponent) { return BigUint::pow(2, exponent); }
 
-std::string json_of(const std::function<void(JsonWriter&)>& write) {
-  std::string out;
-  JsonWriter writer(out);
-  write(writer);
-  return out;
-}
+std::string json_of(const std::function<void(JsonWriter&)>& write) { return write_sized_json<std::string>(write); }
 
 // Reads a big integer as a whole document.
 std::expected<BigUint, JsonError> biguint_from_json(std::string_view json) {
@@ -110,6 +104,26 @@ TEST(JsonWriter, SeparatesEntriesWithoutSpaces) {
               w.end_object();
             }),
             R"({"a":[18446744073709551615,null,{}],"b":0})");
+}
+
+TEST(JsonWriter, WritesIntoTheStorageItIsGivenAndNeverPastIt) {
+  const BigUint value = two_to(64) - BigUint(1);
+  const std::string_view text = "[4294967295,4294967295]";
+  // Room for the upper bound, for the exact length, and for less.
+  for (const std::size_t room : {JsonWriter::max_biguint_length(value), text.size()}) {
+    std::string out(room, '#');
+    JsonWriter writer{std::span<char>(out)};
+    writer.biguint(value);
+    EXPECT_EQ(out.substr(0, writer.size()), text);
+  }
+  std::string short_by_one(text.size() - 1, '#');
+  JsonWriter short_writer{std::span<char>(short_by_one)};
+  EXPECT_THROW(short_writer.biguint(value), InternalFault);
+  std::string one(1, '#');
+  JsonWriter writer{std::span<char>(one)};
+  writer.begin_array();
+  EXPECT_THROW(writer.end_array(), InternalFault);
+  EXPECT_EQ(one, "[");
 }
 
 TEST(BigUintForm, ReadsNonMinimalDigitsAndRefusesBadOnes) {
@@ -352,14 +366,14 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     Bytes bytes;
     const char* why;
   } kCases[] = {
-      {[&](JsonWriter& w) { sg::write_secret_key_json(w, secret); },
-       [&](BinaryWriter& w) { sg::write_secret_key_bytes(w, secret); }, R"({"s":[[4],[]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, secret); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, secret); }, R"({"s":[[4],[]]})",
        le({{1, 8}, {4, 4}, {0, 8}}), "secret key"},
-      {[&](JsonWriter& w) { sg::write_public_key_json(w, public_key); },
-       [&](BinaryWriter& w) { sg::write_public_key_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, public_key); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
        le({{2, 8}, {0, 4}, {1, 4}, {1, 8}, {1, 4}}), "public key"},
-      {[&](JsonWriter& w) { sg::write_relin_key_json(w, relin); },
-       [&](BinaryWriter& w) { sg::write_relin_key_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, relin); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
        le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}}), "relinearisation key"},
   };
   for (const auto& c : kCases) {
@@ -368,23 +382,23 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     EXPECT_EQ(write_sized(c.write_bytes), c.bytes);
   }
 
-  const auto read = [](std::string_view json, auto read_record, auto& out) {
+  const auto read = [](std::string_view json, auto& out) {
     return read_json_document(json, "record", [&](JsonReader& reader, JsonValue& root) {
-      return read_record(reader, root, out);
+      return sg::read_key_record_json(reader, root, out);
     });
   };
   sg::SecretKey secret_back;
-  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", sg::read_secret_key_json, secret_back).has_value());
+  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", secret_back).has_value());
   EXPECT_EQ(secret_back, secret);
   sg::PublicKey public_back;
-  EXPECT_FALSE(read(R"([[[0,1],[1]]])", sg::read_public_key_json, public_back).has_value());
+  EXPECT_FALSE(read(R"([[[0,1],[1]]])", public_back).has_value());
   EXPECT_EQ(public_back, public_key);
   sg::RelinKey relin_back;
-  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", sg::read_relin_key_json, relin_back).has_value());
+  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", relin_back).has_value());
   EXPECT_EQ(relin_back, relin);
   const Bytes relin_stored = le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}});
   BinaryReader relin_bytes(relin_stored);
-  ASSERT_TRUE(sg::read_relin_key_bytes(relin_bytes, relin_back));
+  ASSERT_TRUE(sg::read_key_record_bytes(relin_bytes, relin_back));
   EXPECT_EQ(relin_back, relin);
 
   const struct {
@@ -398,7 +412,7 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
   };
   for (const auto& c : kErrors) {
     SCOPED_TRACE(c.why);
-    const auto error = read(c.json, sg::read_secret_key_json, secret_back);
+    const auto error = read(c.json, secret_back);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, c.message);
   }

@@ -46,94 +46,6 @@ bool is_short_plain_unsigned(std::string_view text) {
   return std::ranges::all_of(text, is_digit);
 }
 
-bool is_json_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The value of the eight ASCII digits at text (most significant first), or nothing if any of the
-// eight bytes is not a digit. Long digit arrays are read a word at a time where they can be: a
-// byte loop spends most of its time in the multiply-add chain from one digit to the next.
-std::optional<std::uint64_t> eight_digits(const char* text) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, text, sizeof word);  // the first character lands in the lowest byte
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
-  // A digit's high nibble is 3, and stays 3 when 6 is added to the byte.
-  if ((word & kHighNibbles) != kAsciiZeros || ((word + 0x0606060606060606) & kHighNibbles) != kAsciiZeros) {
-    return std::nullopt;
-  }
-  std::uint64_t value = word - kAsciiZeros;
-  // Neighbours into pairs, pairs into fours, fours into eight; no step overflows its lane.
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
-  return (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
-}
-
-// The reader's copy of the document ends in simdjson's zeroed padding: a scan may read a word
-// that reaches past the text, and stops at the first zero byte.
-static_assert(simdjson::SIMDJSON_PADDING >= 8);
-
-// Reads one element of a digit array at text: a plain decimal integer up to UINT32_MAX, without
-// sign, fraction, exponent or leading zero. Advances text past it; false for anything else.
-bool scan_u32(const char*& text, std::uint32_t& out) {
-  constexpr std::ptrdiff_t kMaxDigits = 10;  // UINT32_MAX has ten decimal digits
-  const char* const first = text;
-  std::uint64_t value = 0;
-  if (const auto eight = eight_digits(text)) {
-    value = *eight;
-    text += 8;
-  }
-  while (is_digit(*text) && text - first < kMaxDigits) {
-    value = value * 10 + static_cast<std::uint64_t>(*text++ - '0');
-  }
-  const std::ptrdiff_t digits = text - first;
-  if (digits == 0 || is_digit(*text) || (*first == '0' && digits > 1) || value > UINT32_MAX) return false;
-  out = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-// The common shape of a digit array, scanned straight from the text at its '[': elements as
-// scan_u32 reads them, separated by commas, with JSON whitespace around any token. Appends the
-// values to out and returns true at the closing ']'. Returns false at the first byte outside that
-// shape, well-formed JSON or not: the element-wise path then reads the array again and reports
-// whatever is wrong with the reader's own texts. A zero byte is never part of the shape, so the
-// scan ends at the padding at the latest.
-bool scan_u32_array(const char* text, DigitBuffer& out) {
-  const auto skip_whitespace = [&] {
-    while (is_json_whitespace(*text)) ++text;
-  };
-  ++text;
-  skip_whitespace();
-  if (*text == ']') return true;
-  while (true) {
-    std::uint32_t value = 0;
-    if (!scan_u32(text, value)) return false;
-    out.push_back(value);
-    skip_whitespace();
-    if (*text == ']') return true;
-    if (*text++ != ',') return false;
-    skip_whitespace();
-  }
-}
-
-}  // namespace
-
-const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out) {
-  // scan_u32 reads up to eleven bytes from where it starts: ten digits and the byte after them.
-  constexpr std::ptrdiff_t kScanReach = 11;
-  if (end - text < 2 || *text != '[') return nullptr;
-  ++text;
-  if (*text == ']') return text + 1;
-  while (end - text >= kScanReach) {
-    std::uint32_t value = 0;
-    if (!scan_u32(text, value)) return nullptr;
-    out.push_back(value);
-    if (*text == ']') return text + 1;
-    if (*text++ != ',') return nullptr;
-  }
-  return nullptr;
-}
-
-namespace {
-
 // The JSON number grammar: an integer part, an optional fraction, an optional exponent.
 bool is_number_text(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
@@ -321,26 +233,13 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Zeroes a buffer that held document text (possibly a secret key) before it is released.
-void wipe(std::span<char> bytes) { explicit_bzero(bytes.data(), bytes.size()); }
-
-struct WipedPaddedString {
-  simdjson::padded_string text;
-  ~WipedPaddedString() { wipe({text.data(), text.size()}); }
-};
-
-}  // namespace
-
 std::optional<JsonError> read_json_document(std::string_view json, std::string_view root_expected,
                                             const std::function<bool(JsonReader&, JsonValue&)>& read_root,
                                             ContentInErrors content) {
   if (const auto excess = find_excess_nesting(json)) {
     return JsonError{with_position("recursion limit exceeded", json, *excess)};
   }
-  WipedPaddedString wiped{simdjson::padded_string(json)};
-  const simdjson::padded_string& padded = wiped.text;
+  const PaddedText padded(json);
   simdjson::ondemand::parser parser;
   // The scan above bounds the nesting; the parser's own bound sits just above it, since with
   // development checks on an iterator entering a container at its maximum depth is not allowed.
@@ -348,7 +247,8 @@ std::optional<JsonError> read_json_document(std::string_view json, std::string_v
     return JsonError{with_position(simdjson::error_message(error), json, 0)};
   }
   simdjson::ondemand::document document;
-  if (const auto error = parser.iterate(padded).get(document); error != simdjson::SUCCESS) {
+  if (const auto error = parser.iterate(padded.data(), padded.size(), padded.capacity()).get(document);
+      error != simdjson::SUCCESS) {
     return JsonError{with_position(simdjson::error_message(error), json, tokenizer_error_offset(json, error))};
   }
   JsonReader reader(document, json, padded.data(), content);
@@ -421,7 +321,7 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
 
 bool JsonReader::u32_array(JsonValue& value, DigitBuffer& out) {
   out.clear();
-  if (scan_u32_array(value.raw_json_token().data(), out)) {
+  if (scan_u32_array(value.raw_json_token().data(), Spacing::Json, out) != nullptr) {
     // Only the scan read the elements; the iterator still has to step over the array.
     simdjson::ondemand::array array;
     std::string_view whole;

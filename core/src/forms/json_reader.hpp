@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/compact_cursor.hpp"
 #include "forms/form_error.hpp"
-#include "forms/secret_buffer.hpp"
 
 namespace talix::forms {
 
@@ -23,10 +23,6 @@ using JsonValue = simdjson::ondemand::value;
 
 // Containers nested deeper than this are refused ("recursion limit exceeded").
 inline constexpr std::size_t kMaxJsonNesting = 128;
-
-// Big-integer digits as read from a document. They may be a secret key's, so every block the
-// buffer uses is wiped before release, including those it outgrew.
-using DigitBuffer = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
 
 class JsonReader;
 
@@ -37,12 +33,6 @@ class JsonReader;
     std::string_view json, std::string_view root_expected,
     const std::function<bool(JsonReader& reader, JsonValue& root)>& read_root,
     ContentInErrors content = ContentInErrors::Quoted);
-
-// The digit array at text (its '[') exactly as JsonWriter writes it: elements as the readers accept
-// them, separated by single commas, no whitespace. Appends the values to out and returns the
-// position after the ']', or nullptr at the first byte outside that shape or too near end for the
-// word-at-a-time scan; the caller then reads the document with the general reader.
-[[nodiscard]] const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out);
 
 // The layout of a plain record (object by key or array by position).
 struct StructShape {

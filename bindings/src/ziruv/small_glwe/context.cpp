@@ -247,7 +247,7 @@ PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObj
     const ReadBorrow<Core> context(self);
     // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
     const auto json = with_lock_released([&] { return api::context_to_json(*context); });
-    return result(python::to_str(static_cast<const std::string&>(json)));
+    return result(python::to_str({json.data(), json.size()}));
   });
 }
 
@@ -300,11 +300,10 @@ PyObject* copied(PyObject* self) {
                               // Bound by reference: a secret context's bytes stay in their wiping
                               // buffer until it is released.
                               const auto written = api::context_to_bytes(*context);
-                              const std::vector<std::uint8_t>& bytes = written;
                               if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                return api::secret_context_from_bytes(bytes);
+                                return api::secret_context_from_bytes(written);
                               } else {
-                                return api::public_context_from_bytes(bytes);
+                                return api::public_context_from_bytes(written);
                               }
                             }),
                             new_context<Core>);

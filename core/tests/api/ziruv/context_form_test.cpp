@@ -8,6 +8,9 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace talix::api::ziruv {
 namespace {
@@ -26,6 +29,13 @@ constexpr std::string_view kPublicJson =
     R"("public_keys":{"p":null,"ep":null,"e1":{"dg":1,"bm":[[1],[2]],"lv":2},"epo":null,"em1":{"dg":1,"bm":[[3],[4]],"lv":null}},)"
     R"("relin_key":{"k":{"dg":1,"bm":[[5],[]],"lv":null}}})";
 
+// A secret context's two forms as plain values, for comparing: the written ones wipe themselves.
+std::string json_of(const SecretContext& context) { return std::string(forms::view_of(context_to_json(context))); }
+std::vector<std::uint8_t> bytes_of(const SecretContext& context) {
+  const forms::SecretBytes written = context_to_bytes(context);
+  return {written.begin(), written.end()};
+}
+
 // The document with the first occurrence of from replaced by to.
 std::string changed(std::string_view document, std::string_view from, std::string_view to) {
   std::string out(document);
@@ -41,12 +51,12 @@ TEST(ContextForm, SmallDocumentsRoundTripExactly) {
   EXPECT_TRUE(secret->crt_engine.has_value());
   EXPECT_EQ(secret->crt_engine->full_modulus(), BigUint(105));
   EXPECT_TRUE(secret->parameters.allocator.has_value());
-  EXPECT_EQ(context_to_json(*secret).get(), kSecretJson);
-  const std::vector<std::uint8_t> secret_bytes = context_to_bytes(*secret);
+  EXPECT_EQ(json_of(*secret), kSecretJson);
+  const std::vector<std::uint8_t> secret_bytes = bytes_of(*secret);
   const auto secret_again = secret_context_from_bytes(secret_bytes);
   ASSERT_TRUE(secret_again.has_value()) << secret_again.error().message;
-  EXPECT_EQ(context_to_json(*secret_again).get(), kSecretJson);
-  EXPECT_EQ(context_to_bytes(*secret_again).get(), secret_bytes);
+  EXPECT_EQ(json_of(*secret_again), kSecretJson);
+  EXPECT_EQ(bytes_of(*secret_again), secret_bytes);
 
   const auto public_context = public_context_from_json(kPublicJson);
   ASSERT_TRUE(public_context.has_value()) << public_context.error().message;
@@ -77,7 +87,7 @@ TEST(ContextForm, AcceptsWhatTheHandWrittenReadersAllow) {
     SCOPED_TRACE(c.why);
     const auto context = secret_context_from_json(c.json);
     ASSERT_TRUE(context.has_value()) << context.error().message;
-    EXPECT_EQ(context_to_json(*context).get(), c.json.find("crt_basis") == std::string::npos
+    EXPECT_EQ(json_of(*context), c.json.find("crt_basis") == std::string::npos
                                                    ? changed(kSecretJson, R"([[3],[5]])", "null")
                                                    : std::string(kSecretJson));
   }
@@ -166,7 +176,7 @@ TEST(ContextForm, RefusesMalformedDocumentsWithTheReadersTexts) {
 TEST(ContextForm, RefusesMalformedBytes) {
   const auto secret = secret_context_from_json(kSecretJson);
   ASSERT_TRUE(secret.has_value());
-  const std::vector<std::uint8_t> bytes = context_to_bytes(*secret);
+  const std::vector<std::uint8_t> bytes = bytes_of(*secret);
   // Parameters: dg (8), d (8 + 4), q (8 + 4), fp (8), ten (8 + 4), enc_of_1 tag (1).
   const std::size_t enc_of_1_tag = 8 + 12 + 12 + 8 + 12;
   std::vector<std::uint8_t> zero_modulus(bytes.begin(), bytes.begin() + 20);
@@ -378,17 +388,17 @@ TEST(ContextForm, SecretContextBinaryErrorsQuoteNoPartOfTheKey) {
 TEST(ContextForm, RealContextsRoundTripInBothForms) {
   auto secret = new_with_bits(SecurityLevel::Bits128);
   ASSERT_TRUE(secret.has_value());
-  const std::string json = context_to_json(*secret).get();
+  const std::string json = json_of(*secret);
   const auto from_json = secret_context_from_json(json);
   ASSERT_TRUE(from_json.has_value()) << from_json.error().message;
-  EXPECT_EQ(context_to_json(*from_json).get(), json);
+  EXPECT_EQ(json_of(*from_json), json);
   ASSERT_TRUE(from_json->crt_engine.has_value());
   EXPECT_EQ(from_json->crt_engine->full_modulus(), secret->crt_engine->full_modulus());
-  const std::vector<std::uint8_t> bytes = context_to_bytes(*secret);
+  const std::vector<std::uint8_t> bytes = bytes_of(*secret);
   const auto from_bytes = secret_context_from_bytes(bytes);
   ASSERT_TRUE(from_bytes.has_value()) << from_bytes.error().message;
-  EXPECT_EQ(context_to_json(*from_bytes).get(), json);
-  EXPECT_EQ(context_to_bytes(*from_bytes).get(), bytes);
+  EXPECT_EQ(json_of(*from_bytes), json);
+  EXPECT_EQ(bytes_of(*from_bytes), bytes);
 
   auto copy = try_clone(*secret);
   ASSERT_TRUE(copy.has_value());
@@ -409,7 +419,7 @@ TEST(ContextForm, MutatedContextsEndInAValueOrAnError) {
   std::mt19937 random(7);
   const std::string secret_json(kSecretJson);
   const std::string public_json(kPublicJson);
-  const std::vector<std::uint8_t> secret_bytes = context_to_bytes(*secret_context_from_json(kSecretJson));
+  const std::vector<std::uint8_t> secret_bytes = bytes_of(*secret_context_from_json(kSecretJson));
   const auto public_bytes = context_to_bytes(*public_context_from_json(kPublicJson));
   const std::string_view alphabet = "{}[]\",:0123456789-.e \nnulltrue";
   for (int round = 0; round < 300; ++round) {
@@ -442,6 +452,20 @@ TEST(ContextForm, MutatedContextsEndInAValueOrAnError) {
       }
     }
   }
+}
+
+TEST(ContextForm, SecretContextsAreWrittenIntoWipingContainers) {
+  using Secret = const SecretContext&;
+  static_assert(std::is_same_v<decltype(context_to_bytes(std::declval<Secret>()))::allocator_type,
+                               memory::WipingAllocator<std::uint8_t>>);
+  static_assert(std::is_same_v<decltype(context_to_json(std::declval<Secret>()))::allocator_type,
+                               memory::WipingAllocator<char>>);
+  const auto secret = new_with_bits(SecurityLevel::Bits128);
+  ASSERT_TRUE(secret.has_value());
+  const forms::SecretText text = context_to_json(*secret);
+  const auto read_back = secret_context_from_json(forms::view_of(text));
+  ASSERT_TRUE(read_back.has_value());
+  EXPECT_EQ(read_back->encryption_key.secret_key.s, secret->encryption_key.secret_key.s);
 }
 
 }  // namespace
