@@ -246,7 +246,7 @@ TEST(ContextForm, SecretContextErrorsQuoteNoPartOfTheKey) {
   const auto made = new_with_bits(SecurityLevel::Bits128);
   ASSERT_TRUE(made.has_value());
   const std::vector<std::uint32_t> key = digits32(made->encryption_key.secret_key.s[0]);
-  const std::string json = context_to_json(*made).get();
+  const std::string json = json_of(*made);
   // The key's digit array as written: "s":[[d0,d1,...],[]].
   const std::size_t open = json.find(R"({"s":[[)") + 6;
   const std::size_t close = json.find(']', open) + 1;
@@ -321,7 +321,8 @@ TEST(ContextForm, SecretContextBinaryErrorsQuoteNoPartOfTheKey) {
   ASSERT_TRUE(made.has_value());
   const BigUint& secret = made->encryption_key.secret_key.s[0];
   const std::vector<std::uint32_t> key = digits32(secret);
-  const std::vector<std::uint8_t> bytes = context_to_bytes(*made);
+  const auto written = context_to_bytes(*made);
+  const std::vector<std::uint8_t> bytes(written.begin(), written.end());
   // The key's digits in place: its count (8 bytes) just before, then s1 (count 0), then the shadow
   // and the basis tag. Before the count: the parameters' "ten" (count 1, digit 10) and the absent
   // enc_of_1's tag.

@@ -163,7 +163,7 @@ std::string replaced(std::string json, std::string_view from, std::string_view t
 }
 
 TEST_F(ApiEncryption, DecryptionAgreesWithTheGeneralPathInEveryContext) {
-  const std::string json = context_to_json(context()).get();
+  const std::string json(forms::view_of(context_to_json(context())));
   // q's least significant digit plus one: q stays odd-sized and p1 no longer divides it.
   const std::size_t q_at = json.find(R"("q":[)") + 5;
   const std::string q_digit = json.substr(q_at, json.find(',', q_at) - q_at);
