@@ -50,8 +50,8 @@ int main() {
   const sg::Ciphertext fixed = *api::encrypt(context, 3.25);
   const std::string ciphertext_json = sg::ciphertext_to_json(fixed);
   const std::vector<std::uint8_t> ciphertext_bytes = sg::ciphertext_to_bytes(fixed);
-  const std::string context_json = api::context_to_json(context);
-  const std::vector<std::uint8_t> context_bytes = api::context_to_bytes(context);
+  const std::string context_json(talix::forms::view_of(api::context_to_json(context)));
+  const auto context_bytes = api::context_to_bytes(context);
   BigUint product;
   BigUint out;
 

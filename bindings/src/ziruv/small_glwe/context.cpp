@@ -209,7 +209,7 @@ PyObject* as_json(const Call<0>& call) {
   const ReadBorrow<Core> context(call.self());
   // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
   const auto json = call.run([&] { return api::context_to_json(*context); });
-  return result(python::to_str(static_cast<const std::string&>(json)));
+  return result(python::to_str({json.data(), json.size()}));
 }
 
 template <class Core>
@@ -252,8 +252,7 @@ PyObject* copied(const Call<N>& call) {
                               // Bound by reference: a secret context's bytes stay in their wiping
                               // buffer until it is released.
                               const auto written = api::context_to_bytes(*context);
-                              const std::vector<std::uint8_t>& bytes = written;
-                              return context_from_bytes<Core>(bytes);
+                              return context_from_bytes<Core>(written);
                             }),
                             new_context<Core>);
 }
