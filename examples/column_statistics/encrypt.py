@@ -2,9 +2,8 @@
 
 The clear table is read whole: its numbers are small. Its ciphertexts, about 160 times larger
 than 64-bit values, are made in chunks by a pool of threads and written in order, one row group at
-a time, so their memory stays bounded by the row groups in flight, not by the table. The library's calls hold
-the interpreter lock today, so the threads take turns; once the calls release it, the same pool
-uses every core without a change here.
+a time, so their memory stays bounded by the row groups in flight, not by the table. Encryption
+runs without the interpreter lock, so the pool's threads encrypt on every core at once.
 """
 
 from __future__ import annotations

@@ -29,10 +29,6 @@ inline void take_lock_back(PyThreadState* thread) {
   PyEval_RestoreThread(thread);
 }
 
-// What the core's part of a method costs. Releasing and taking back the lock costs about 0.1 µs, so
-// only work well above that (a few microseconds) is worth running without it.
-enum class Cost { Cheap, Heavy };
-
 namespace detail {
 // The thread state this thread gave up for the work of with_lock_released; nullptr otherwise.
 inline thread_local PyThreadState* released_thread_state = nullptr;
@@ -88,13 +84,6 @@ void with_lock_held(Work&& work) {
   work();
   PyEval_SaveThread();
   detail::released_thread_state = released;
-}
-
-// Runs work() without the interpreter lock when it is Heavy, with it when it is Cheap.
-template <class Work>
-[[nodiscard]] std::invoke_result_t<Work&> run(Cost cost, Work&& work) {
-  if (cost == Cost::Heavy) return with_lock_released(work);
-  return work();
 }
 
 }  // namespace razozar::python
