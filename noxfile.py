@@ -196,23 +196,25 @@ def types(session):
     session.run("bash", "scripts/check_types.sh", pathlib.Path(session.bin) / "python", external=True)
 
 
-@nox.session(python=SUPPORTED_PYTHONS, venv_backend="none")
-def int_conversion_bench(session):
+@nox.session(python=False)
+@nox.parametrize("version", SUPPORTED_PYTHONS)
+def int_conversion_bench(session, version):
     """Times the int conversion of a 2048-bit integer, both ways (benchmarks/bench_int_conversion.py,
-    whose options follow `--`). With `-- --public-int-api`, the path of interpreters after the last
-    supported one instead (on that one only)."""
+    whose options follow `--`); `-- --public-int-api` times the path of interpreters after the last
+    supported one instead, on that one only. Each interpreter gets a Release build of the conversion
+    alone (CMake preset int-conversion-bench)."""
     arguments = list(session.posargs)
     preset = "int-conversion-bench"
     if "--public-int-api" in arguments:
         arguments.remove("--public-int-api")
-        if session.python != NEWEST_PYTHON:
+        if version != NEWEST_PYTHON:
             session.skip(f"the public int API path is timed on {NEWEST_PYTHON}")
         preset += "-public-int-api"
-    interpreter = shutil.which(f"python{session.python}")
+    interpreter = shutil.which(f"python{version}")
     if interpreter is None:
-        session.skip(f"Python {session.python}: absent")
-    env = {"RAZOZAR_PYTHON": interpreter, "RAZOZAR_PYTHON_VERSION": session.python}
-    session.run("cmake", "--preset", preset, env=env, external=True, silent=True)
-    session.run("cmake", "--build", "--preset", preset, env=env, external=True, silent=True)
-    build_dir = ROOT / "build" / preset / session.python / "bindings"
-    session.run(interpreter, "benchmarks/bench_int_conversion.py", build_dir, *arguments, external=True)
+        session.skip(f"Python {version}: absent")
+    env = {"RAZOZAR_PYTHON": interpreter, "RAZOZAR_PYTHON_VERSION": version}
+    session.run("cmake", "--preset", preset, env=env, silent=True)
+    session.run("cmake", "--build", "--preset", preset, env=env, silent=True)
+    module_dir = ROOT / "build" / preset / version / "bindings"
+    session.run(interpreter, "benchmarks/bench_int_conversion.py", module_dir, *arguments)
