@@ -169,7 +169,9 @@ def sdist_install(session):
     if not SDIST.is_file():
         session.error(f"no {SDIST.name} in {DIST}: run `nox -s sdist` first")
     session.install("-r", "scripts/requirements-test.txt")
-    session.install(SDIST)
+    # pip builds in a temporary directory of a new name each time: seen from that directory's parent
+    # the compiler commands are the same, so the compiler cache serves the next build.
+    session.install(SDIST, env={"CCACHE_BASEDIR": os.path.realpath(tempfile.gettempdir())})
     run_suite_outside_the_tree(session)
     session.log(f"tested {SDIST.name}")
 
@@ -187,12 +189,12 @@ def public_int_api(session):
     run_suite_outside_the_tree(session)
 
 
-@nox.session(python=NOX_PYTHON)
+@nox.session(python=NOX_PYTHON, reuse_venv=True)
 def types(session):
     """The type stubs against the wheel of nox's own interpreter (mypy's stubtest), and the
     examples under mypy --strict (scripts/check_types.sh)."""
     session.install("-r", "scripts/requirements-types.txt")
-    session.install("--no-index", wheel_of(session))
+    session.install("--no-index", "--force-reinstall", wheel_of(session))
     session.run("bash", "scripts/check_types.sh", pathlib.Path(session.bin) / "python", external=True)
 
 
