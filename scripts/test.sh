@@ -61,6 +61,8 @@ run_stage "encrypted column statistics (examples/tests, .venv)" .venv/bin/python
 
 echo "=== Summary"
 echo "Built and tested: $(cd dist && echo razozar-*)"
+echo "Python sessions (nox):"
 .venv/bin/python scripts/summarize_nox_reports.py "$reports"/*.json
+echo "Stages:"
 printf '%s\n' "${stage_times[@]}"
 echo "All tests passed."
