@@ -20,7 +20,18 @@ import tempfile
 
 import nox
 
-SUPPORTED_PYTHONS = ["3.10", "3.11", "3.12", "3.13"]
+ROOT = pathlib.Path(__file__).resolve().parent
+PYPROJECT = (ROOT / "pyproject.toml").read_text()
+# Every version pyproject.toml's classifiers name is built and tested.
+SUPPORTED_PYTHONS = re.findall(r'^    "Programming Language :: Python :: (3\.\d+)",$', PYPROJECT, re.MULTILINE)
+VERSION = re.search(r'^version = "([^"]+)"$', PYPROJECT, re.MULTILINE)[1]
+DIST = ROOT / "dist"
+WORK = ROOT / "build" / "wheel"
+SDIST = DIST / f"razozar-{VERSION}.tar.gz"
+# Unpacked inside the repository rather than a temporary directory, so that the compiler cache
+# (whose base directory is the repository) serves the same sources again.
+UNPACKED_SDIST = WORK / f"razozar-{VERSION}"
+
 # The interpreter whose pip installs the sdist as a user's `pip install` would.
 SDIST_PYTHON = "3.12"
 # Interpreters after the last supported one convert ints through the public API; that path is
@@ -28,15 +39,6 @@ SDIST_PYTHON = "3.12"
 NEWEST_PYTHON = SUPPORTED_PYTHONS[-1]
 # The interpreter nox runs on (.venv's): the type check runs there, as the developer's tools do.
 NOX_PYTHON = "%d.%d" % sys.version_info[:2]
-
-ROOT = pathlib.Path(__file__).resolve().parent
-DIST = ROOT / "dist"
-WORK = ROOT / "build" / "wheel"
-VERSION = re.search(r'^version = "([^"]+)"$', (ROOT / "pyproject.toml").read_text(), re.MULTILINE)[1]
-SDIST = DIST / f"razozar-{VERSION}.tar.gz"
-# Unpacked inside the repository rather than a temporary directory, so that the compiler cache
-# (whose base directory is the repository) serves the same sources again.
-UNPACKED_SDIST = WORK / f"razozar-{VERSION}"
 
 nox.options.default_venv_backend = "venv"
 nox.options.sessions = ["sdist", "wheel", "tests", "sdist_install", "public_int_api", "types"]
