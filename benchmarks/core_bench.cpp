@@ -1,6 +1,6 @@
 // Median cost of the core's main operations, for comparing changes on one machine.
-// Build: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOZAR_BUILD_BENCHMARKS=ON
-//        cmake --build build/bench --target talix_core_bench && build/bench/benchmarks/talix_core_bench
+// Build: cmake --preset bench && cmake --build --preset bench --target talix_core_bench
+// Run:   build/bench/benchmarks/talix_core_bench
 
 #include <algorithm>
 #include <chrono>
