@@ -108,11 +108,13 @@ def wheel_of(session):
 
 
 def run_suite_outside_the_tree(session):
-    """The Python suite against the installed module, from a copy of tests/ (beside docs/, whose
-    worked examples it checks) outside the source tree, so that nothing in the tree is imported."""
+    """The Python suite against the installed module, from a copy of tests/ (beside docs/ and the
+    README, whose worked examples and lists it checks) outside the source tree, so that nothing in
+    the tree is imported."""
     with tempfile.TemporaryDirectory() as copy:
         for folder in ("tests", "docs"):
             shutil.copytree(ROOT / folder, pathlib.Path(copy) / folder)
+        shutil.copy(ROOT / "README.md", copy)
         with session.chdir(pathlib.Path(copy) / "tests"):
             session.run("python", "-m", "pytest", "-q", "-p", "no:cacheprovider", ".")
 
