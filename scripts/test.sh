@@ -30,11 +30,12 @@ cpp_suite() {
   ctest --preset core-tests
 }
 
-# The tests of threads sharing one context and one generator, under the thread sanitizer.
+# The tests of threads sharing one context and one generator, and of the mutex a fork leaves free,
+# under the thread sanitizer.
 thread_sanitizer_suite() {
   build_preset tsan
   TSAN_OPTIONS=halt_on_error=1 build/tsan/core/talix_core_tests \
-    --gtest_filter='ContextThreads.*:SimpleRandomGenerator.Concurrent*'
+    --gtest_filter='ContextThreads.*:SimpleRandomGenerator.Concurrent*:ForkSafeMutex.*'
 }
 
 # nox_stage NAME SESSION...: nox sessions as one stage, their results kept for the summary.
