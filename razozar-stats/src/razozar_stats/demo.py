@@ -1,0 +1,198 @@
+"""Every step on a synthetic table, each run as its own process as the parties would run it, with
+the check of every statistic and a table of what each step cost.
+
+The working directory has two parts: owner/ holds the clear table and the key; shared/ holds what
+the computing party sees (the encrypted table) and the results it sends back. Each step's rows a
+second are set beside what its threads or workers do with bare library calls, measured in this
+run: threads x 10^6 / (sum over the encrypted columns of one call's microseconds), with `encrypt`
+for the encrypt step and `mul` for compute.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import asdict, dataclass
+from pathlib import Path
+from typing import Any
+
+import pyarrow as pa
+import pyarrow.parquet as pq
+
+from .encrypt import available_cores
+from .keys import SECURITY_BITS, SecretContext
+
+REGIONS = ("north", "south", "east", "west", "centre")
+KEY_COLUMN, INTEGER_COLUMN, FLOAT_COLUMN = "region", "quantity", "price"
+FLOAT_PRECISION = 2
+
+# Calls timed per bare measurement, the fastest of BARE_ROUNDS rounds counting.
+BARE_CALLS = 300
+BARE_ROUNDS = 5
+
+
+@dataclass(frozen=True)
+class StepCost:
+    step: str
+    seconds: float
+    rows_per_second: float | None
+    peak_bytes: int
+    output: str
+    output_bytes: int
+    bare_rows_per_second: float | None = None
+
+    @property
+    def ratio(self) -> float | None:
+        if self.rows_per_second is None or not self.bare_rows_per_second:
+            return None
+        return self.rows_per_second / self.bare_rows_per_second
+
+
+def make_table(path: Path, rows: int, seed: int = 14) -> None:
+    """A reproducible table: a region, an integer quantity and a price with two fraction digits."""
+    generator = random.Random(seed)
+    table = pa.table(
+        {
+            KEY_COLUMN: [generator.choice(REGIONS) for _ in range(rows)],
+            INTEGER_COLUMN: pa.array([generator.randint(-1_000, 1_000_000) for _ in range(rows)], pa.int64()),
+            FLOAT_COLUMN: pa.array([generator.randint(-50_000, 5_000_000) / 100 for _ in range(rows)], pa.float64()),
+        }
+    )
+    pq.write_table(table, path)
+
+
+def _microseconds(call: Any, *arguments: Any) -> float:
+    best = float("inf")
+    for _ in range(BARE_ROUNDS):
+        started = time.perf_counter()
+        for _ in range(BARE_CALLS):
+            call(*arguments)
+        best = min(best, (time.perf_counter() - started) / BARE_CALLS * 1e6)
+    return best
+
+
+def bare_call_microseconds() -> dict[str, float]:
+    """One call's microseconds, on one thread: encrypt and mul of an integer and of a float."""
+    context = SecretContext(SECURITY_BITS)
+    context.set_precision(FLOAT_PRECISION)
+    public = context.as_public()
+    integer, real = context.encrypt(123_456), context.encrypt(12_345.67)
+    return {
+        "encrypt integer": _microseconds(context.encrypt, 123_456),
+        "encrypt float": _microseconds(context.encrypt, 12_345.67),
+        "mul integer": _microseconds(public.mul, integer, integer),
+        "mul float": _microseconds(public.mul, real, real),
+    }
+
+
+def _run_step(arguments: list[str], report: Path) -> tuple[dict[str, Any], int, str]:
+    """Runs `razozar-stats ARGUMENTS` in a new process; its report, peak memory and standard output."""
+    command = [sys.executable, "-m", "razozar_stats", *arguments, "--report", str(report)]
+    with subprocess.Popen(command, stdout=subprocess.PIPE, text=True) as process:
+        assert process.stdout is not None
+        output = process.stdout.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0 and not report.exists():
+        raise SystemExit(process.returncode)
+    return json.loads(report.read_text()), usage.ru_maxrss * 1024, output
+
+
+def run_demo(rows: int, threads: int | None, workers: int, directory: Path | None, json_path: Path | None) -> int:
+    """Runs every step and prints its costs; returns 0 when every statistic agrees, else 1."""
+    if directory is None:
+        with tempfile.TemporaryDirectory(prefix="razozar-stats-demo-") as temporary:
+            return _run_in(Path(temporary), rows, threads, workers, json_path)
+    return _run_in(directory, rows, threads, workers, json_path)
+
+
+def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_path: Path | None) -> int:
+    owner, shared = directory / "owner", directory / "shared"
+    owner.mkdir(parents=True, exist_ok=True)
+    shared.mkdir(parents=True, exist_ok=True)
+    original, key = owner / "sales.parquet", owner / "owner.key"
+    encrypted, results = shared / "sales.encrypted.parquet", shared / "sales.results.json"
+    for old in (key, encrypted, results):
+        old.unlink(missing_ok=True)
+    make_table(original, rows)
+    print(f"synthetic table: {rows:,} rows ({KEY_COLUMN}, {INTEGER_COLUMN}, {FLOAT_COLUMN}) in {original}", flush=True)
+    bare = bare_call_microseconds()
+    thread_count = threads or available_cores()
+    subprocess.run([sys.executable, "-m", "razozar_stats", "keygen", str(key)], check=True, stdout=subprocess.DEVNULL)
+
+    columns = f"{INTEGER_COLUMN},{FLOAT_COLUMN}"
+    encrypt_report, encrypt_peak, _ = _run_step(
+        ["encrypt", str(original), "--key", str(key), "--columns", columns, "--group-keys", KEY_COLUMN,
+         "--precision", str(FLOAT_PRECISION), "--threads", str(thread_count), "--output", str(encrypted)],
+        owner / "encrypt.report.json",
+    )
+    compute_report, compute_peak, _ = _run_step(
+        ["compute", str(encrypted), "--workers", str(workers), "--output", str(results)],
+        shared / "compute.report.json",
+    )
+    decrypt_report, decrypt_peak, decrypted = _run_step(
+        ["decrypt", str(results), "--key", str(key), "--check", str(original)], owner / "decrypt.report.json"
+    )
+    print(decrypted)
+
+    costs = [
+        StepCost(
+            "encrypt", encrypt_report["seconds"], rows / encrypt_report["seconds"], encrypt_peak,
+            encrypted.name, encrypted.stat().st_size,
+            thread_count * 1e6 / (bare["encrypt integer"] + bare["encrypt float"]),
+        ),
+        StepCost(
+            "compute", compute_report["seconds"], rows / compute_report["seconds"],
+            max(compute_peak, compute_report["worker_peak_bytes"]), results.name, results.stat().st_size,
+            compute_report["workers"] * 1e6 / (bare["mul integer"] + bare["mul float"]),
+        ),
+        StepCost("decrypt", decrypt_report["seconds"], rows / decrypt_report["seconds"], decrypt_peak, "(stdout)", 0),
+    ]
+    print(format_costs(costs, bare, thread_count, compute_report))
+    if json_path is not None:
+        json_path.write_text(
+            json.dumps(
+                {
+                    "rows": rows,
+                    "threads": thread_count,
+                    "workers": compute_report["workers"],
+                    "bare_microseconds": bare,
+                    "steps": [{**asdict(cost), "ratio": cost.ratio} for cost in costs],
+                },
+                indent=2,
+            )
+        )
+    return 1 if decrypt_report["differing"] else 0
+
+
+def _mib(size: int) -> str:
+    return f"{size / 2**20:,.0f} MiB"
+
+
+def format_costs(costs: list[StepCost], bare: dict[str, float], threads: int, compute: dict[str, Any]) -> str:
+    header = ("step", "seconds", "rows/s", "peak memory", "output", "bare rows/s", "ratio")
+    cells = [
+        (
+            cost.step,
+            f"{cost.seconds:.2f}",
+            f"{cost.rows_per_second:,.0f}" if cost.rows_per_second else "",
+            _mib(cost.peak_bytes),
+            f"{cost.output} {_mib(cost.output_bytes)}" if cost.output_bytes else cost.output,
+            f"{cost.bare_rows_per_second:,.0f}" if cost.bare_rows_per_second else "",
+            f"{cost.ratio:.2f}" if cost.ratio is not None else "",
+        )
+        for cost in costs
+    ]
+    widths = [max(len(row[i]) for row in [header, *cells]) for i in range(len(header))]
+    lines = ["  ".join(text.rjust(w) if i else text.ljust(w) for i, (text, w) in enumerate(zip(row, widths))) for row in [header, *cells]]
+    lines.append(
+        f"encrypt: {threads} thread(s); compute: {compute['workers']} worker(s), rows/s after the"
+        f" {compute['setup_seconds']:.1f} s of starting the cluster; bare calls on one thread: "
+        + ", ".join(f"{name} {us:.1f} us" for name, us in bare.items())
+    )
+    return "\n".join(lines)
