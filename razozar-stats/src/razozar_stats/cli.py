@@ -63,6 +63,9 @@ def _parser() -> argparse.ArgumentParser:
     compute.add_argument("--output", type=Path, help="the results file (default: TABLE.results.json)")
     compute.add_argument("--group-by", type=_names, help="comma-separated group keys (default: all of the table's)")
     compute.add_argument("--scheduler", help="address of a running Dask scheduler (default: a new local cluster)")
+    compute.add_argument(
+        "--timeout", type=_positive, default=20, help="seconds to wait for the scheduler to answer (default 20)"
+    )
     compute.add_argument("--workers", type=_positive, default=2, help="worker processes of the local cluster (default 2)")
     compute.add_argument("--progress", action="store_true", help="show a progress bar")
     compute.add_argument("--report", **report)
@@ -144,6 +147,7 @@ def _compute(arguments: argparse.Namespace) -> int:
         scheduler=arguments.scheduler,
         workers=arguments.workers,
         progress=arguments.progress,
+        timeout=arguments.timeout,
     )
     print(
         f"computed on {done.rows:,} rows with {done.workers} worker(s) in {done.seconds:.2f} s"

@@ -196,11 +196,11 @@ def _peak_memory() -> int:
 
 
 @contextmanager
-def connect(scheduler: str | None, workers: int) -> Iterator[distributed.Client]:
+def connect(scheduler: str | None, workers: int, timeout: float) -> Iterator[distributed.Client]:
     """A client of the given scheduler, or of a new cluster of `workers` processes on the loopback."""
     if scheduler is not None:
         try:
-            client = _new_client(scheduler, timeout="20s")
+            client = _new_client(scheduler, timeout=f"{timeout}s")
         except (OSError, TimeoutError, ValueError) as error:
             raise UserError(f"cannot reach the Dask scheduler at {scheduler} ({error})") from None
         with client:
@@ -227,6 +227,7 @@ def compute_statistics(
     scheduler: str | None = None,
     workers: int = 2,
     progress: bool = False,
+    timeout: float = 20,
 ) -> ComputeReport:
     """Computes the sums of the encrypted table and writes them to `output` (JSON), all or nothing."""
     started = time.perf_counter()
@@ -238,7 +239,7 @@ def compute_statistics(
             raise UserError(
                 f"{table_path}: no group-key column {name!r} (its group keys: {', '.join(layout.group_keys) or 'none'})"
             )
-    with connect(scheduler, workers) as client:
+    with connect(scheduler, workers, timeout) as client:
         computing_started = time.perf_counter()
         merged = _run(client, table, keys, progress)
         if merged.error is not None:
