@@ -84,53 +84,54 @@ def _public_context(raw: bytes) -> PublicContext:
     return PublicContext.from_bytes(raw)
 
 
-def _add(context: PublicContext, left: Ciphertext | None, right: Ciphertext) -> Ciphertext:
-    return right if left is None else context.add(left, right)
-
-
 class _CellError(Exception):
     pass
 
 
-def _ciphertext(path: str, column: EncryptedColumn, row: int, raw: bytes) -> Ciphertext:
-    try:
-        ciphertext = Ciphertext.from_bytes(raw)
-    except ValueError as error:
-        raise _CellError(f"{where(path, column.name, row)}: damaged ciphertext ({error})") from None
-    if ciphertext.is_exact() != (column.kind == "integer"):
-        held = "an integer" if ciphertext.is_exact() else "a float"
-        raise _CellError(f"{where(path, column.name, row)}: {held} ciphertext in a column of {column.kind}s")
-    return ciphertext
-
-
 def _column_sums(
-    context: PublicContext, path: str, column: EncryptedColumn, cells: list[Any], keys: dict[str, list[GroupKey]], first_row: int
+    context: PublicContext,
+    path: str,
+    column: EncryptedColumn,
+    cells: list[bytes | None],
+    keys: dict[str, list[GroupKey]],
+    first_row: int,
 ) -> ColumnSums:
+    """The sums of one column's cells; the hot loop of the step, so its calls are bound once."""
+    add, mul, read = context.add, context.mul, Ciphertext.from_bytes
+    exact = column.kind == "integer"
     total: Ciphertext | None = None
     squares: Ciphertext | None = None
     count = 0
-    groups: dict[str, dict[GroupKey, tuple[int, Ciphertext | None]]] = {name: {} for name in keys}
+    groups: dict[str, dict[GroupKey, list[Any]]] = {name: {} for name in keys}
+    key_lists = [(groups[name], key_values) for name, key_values in keys.items()]
     for offset, raw in enumerate(cells):
         if raw is None:
             continue
-        row = first_row + offset
-        value = _ciphertext(path, column, row, raw)
         try:
-            total = _add(context, total, value)
-            squares = _add(context, squares, context.mul(value, value))
-            for name, key_values in keys.items():
-                by_key = groups[name]
-                key = key_values[offset]
-                group_count, group_total = by_key.get(key, (0, None))
-                by_key[key] = (group_count + 1, _add(context, group_total, value))
-        except ValueError as error:  # a damaged ciphertext can read back and be refused by the arithmetic
-            raise _CellError(f"{where(path, column.name, row)}: damaged ciphertext ({error})") from None
+            value = read(raw)
+            if value.is_exact() != exact:
+                held = "an integer" if exact is False else "a float"
+                raise _CellError(f"{where(path, column.name, first_row + offset)}: {held} ciphertext in a column of {column.kind}s")
+            square = mul(value, value)
+            if total is None or squares is None:
+                total, squares = value, square
+            else:
+                total, squares = add(total, value), add(squares, square)
+            for by_key, key_values in key_lists:
+                group = by_key.get(key_values[offset])
+                if group is None:
+                    by_key[key_values[offset]] = [1, value]
+                else:
+                    group[0] += 1
+                    group[1] = add(group[1], value)
+        except ValueError as error:  # unreadable, or read back and refused by the arithmetic
+            raise _CellError(f"{where(path, column.name, first_row + offset)}: damaged ciphertext ({error})") from None
         count += 1
     return ColumnSums(
         count,
         None if total is None else bytes(total),
         None if squares is None else bytes(squares),
-        {name: {k: (n, bytes(s)) for k, (n, s) in by_key.items() if s is not None} for name, by_key in groups.items()},
+        {name: {k: (n, bytes(s)) for k, (n, s) in by_key.items()} for name, by_key in groups.items()},
     )
 
 
@@ -153,10 +154,9 @@ def partial_sums(
     except _CellError as error:
         return Partial(error=str(error))
     except (OSError, pa.ArrowException) as error:
-        last = first_row + (parquet.metadata.row_group(row_group).num_rows - 1 if "parquet" in locals() else 0)
-        return Partial(error=f"{path}: rows {first_row} to {last}: cannot be read on a worker ({error})")
+        return Partial(error=f"{path}: the rows from {first_row} on cannot be read on a worker ({error})")
     except Exception as error:  # anything else still reaches the user as one line, not a worker's traceback
-        return Partial(error=f"{path}: rows from {first_row}: {type(error).__name__}: {error}")
+        return Partial(error=f"{path}: the rows from {first_row} on: {type(error).__name__}: {error}")
 
 
 def _add_stored(context: PublicContext, left: bytes | None, right: bytes | None) -> bytes | None:

@@ -32,7 +32,7 @@ CHUNK_ROWS = 512
 
 # Ciphertext bytes per row group. A row group is one task of the compute step and is held in a
 # worker's memory whole, so it should be some megabytes.
-ROW_GROUP_BYTES = 32 * 2**20
+ROW_GROUP_BYTES = 8 * 2**20
 
 
 @dataclass(frozen=True)

@@ -15,6 +15,7 @@ from pathlib import Path
 from typing import Any, Literal, Sequence
 
 import pyarrow as pa
+import pyarrow.compute as pc
 import pyarrow.csv as pa_csv
 import pyarrow.parquet as pq
 
@@ -139,10 +140,22 @@ def numeric_values(
     else:
         raise UserError(f"{where(path, name)} has type {data_type}, which is not numeric")
     encrypted = EncryptedColumn(name, kind, precision if kind == "float" else 0)
-    for row, value in enumerate(values, start=1):
-        if value is not None:
-            _check(path, encrypted, row, value)
+    if not _fits_whole(column, encrypted):
+        for row, value in enumerate(values, start=1):
+            if value is not None:
+                _check(path, encrypted, row, value)
     return encrypted, values
+
+
+def _fits_whole(column: pa.ChunkedArray[Any], encrypted: EncryptedColumn) -> bool:
+    """Whether every value of a column of machine numbers fits, told without visiting each in Python."""
+    if pa.types.is_integer(column.type):
+        return True  # at most 64 bits
+    if pa.types.is_floating(column.type) and column.null_count < len(column):
+        finite = pc.all(pc.is_finite(column)).as_py()
+        largest = pc.max(pc.abs(column)).as_py()
+        return bool(finite) and largest is not None and largest * encrypted.scale < MAX_SCALED_FLOAT
+    return False
 
 
 def _parse_texts(path: Path, name: str, texts: list[str | None]) -> tuple[ColumnKind, list[Any]]:
