@@ -28,10 +28,10 @@ if [ "$(cat "$venv/.razozar-requirements" 2>/dev/null)" != "$wanted_requirements
 fi
 
 module_stamp=$venv/.razozar-module
-# Any change outside the tests, examples, scripts and generated trees may change the module.
+# Any change outside the tests, examples, the statistics tool, scripts and generated trees may change the module.
 changed_source() {
   find . -mindepth 1 \( -path ./.git -o -path ./build -o -path ./dist -o -path "./$venv" -o -path ./.venv \
-    -o -path ./tests -o -path ./examples -o -path ./benchmarks -o -path ./scripts -o -name __pycache__ \
+    -o -path ./tests -o -path ./examples -o -path ./razozar-stats -o -path ./benchmarks -o -path ./scripts -o -name __pycache__ \
     -o -name '.*_cache' -o -path ./.hypothesis \) -prune -o -newer "$module_stamp" -print -quit
 }
 if [ ! -e "$module_stamp" ] || [ "$(cat "$module_stamp")" != "$*" ] || [ -n "$(changed_source)" ]; then

@@ -31,3 +31,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 bash scripts/python-venv.sh "$python" .venv scripts/requirements-dev.txt --no-build-isolation
+.venv/bin/python -m pip install --quiet --disable-pip-version-check ./razozar-stats  # the statistics tool, on the module just built

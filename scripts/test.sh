@@ -2,7 +2,7 @@
 # Sets everything up (scripts/setup.sh), then runs every test: the C++ core's GoogleTest suite; its
 # tests of threads sharing a context, under the thread sanitizer; the readers' fuzz targets for a
 # bounded number of runs; on the default interpreter (.venv) the Python suite, the type stubs' check
-# and the examples' tests; the Python suite on every other supported CPython present, each in its
+# and the tests of razozar-stats and the examples; the Python suite on every other supported CPython present, each in its
 # own environment under build/ with the module built by a plain `pip install .`; the Python suite
 # with the int conversion of interpreters newer than the tested ones; and the self-contained wheel.
 # At the end it says which interpreters ran and which were absent, and what each stage cost.
@@ -58,7 +58,7 @@ run_stage "fuzz targets, bounded runs" bash scripts/fuzz.sh
 default_version=$(python_version_of .venv/bin/python)
 run_stage "Python suite on $default_version (default, .venv)" .venv/bin/python -m pytest -q tests
 run_stage "type stubs and examples' types" bash scripts/check_types.sh .venv/bin/python
-run_stage "encrypted column statistics (examples/tests)" .venv/bin/python -m pytest -q examples/tests
+run_stage "razozar-stats and the examples (razozar-stats/tests, examples/tests)" .venv/bin/python -m pytest -q razozar-stats/tests examples/tests
 ran=("$(python_full_version_of .venv/bin/python) (default)")
 absent=()
 for version in "${supported_python_versions[@]}"; do

@@ -1,6 +1,12 @@
 """The round as a user runs it, through the installed `razozar-stats` command: on the local
 cluster that compute starts, and on a scheduler and a worker started by the `dask` command from
-other directories."""
+other directories.
+
+On the local cluster every Python process of each step (the command and the workers it starts)
+loads an audit hook through sitecustomize, which records each process, each opening of the key
+file, and each socket address off the loopback: compute must never open the key and stay on the
+loopback, while the same hook must see encrypt open it.
+"""
 
 from __future__ import annotations
 
@@ -20,13 +26,58 @@ from .test_round import assert_matches
 BIN = Path(sys.executable).parent
 
 
-def razozar_stats(*arguments: object, cwd: Path) -> subprocess.CompletedProcess[str]:
+AUDIT_HOOK = """
+import ipaddress
+import os
+import sys
+
+_log = os.open(os.environ["AUDIT_LOG"], os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+_key = os.path.realpath(os.environ["AUDIT_KEY"])
+
+
+def _record(text):
+    os.write(_log, (text + "\\n").encode())
+
+
+def _is_loopback(host):
+    try:
+        return host == "localhost" or ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return False
+
+
+def _hook(event, args):
+    if event == "open" and isinstance(args[0], (str, bytes, os.PathLike)):
+        if os.path.realpath(os.fsdecode(args[0])) == _key:
+            _record(f"key opened by {os.getpid()}")
+    elif event in ("socket.bind", "socket.connect", "socket.sendto") and isinstance(args[-1], tuple):
+        _record(f"{'loopback' if _is_loopback(args[-1][0]) else 'elsewhere'} {event} {args[-1]!r}")
+
+
+_record(f"process {os.getpid()}")
+sys.addaudithook(_hook)
+"""
+
+
+def razozar_stats(*arguments: object, cwd: Path, audit: Path | None = None, key: Path | None = None) -> subprocess.CompletedProcess[str]:
+    """Runs the installed command; with `audit`, under the hook, which logs to that file."""
+    environment = dict(os.environ)
+    if audit is not None:
+        hook_directory = audit.parent / "hook"
+        hook_directory.mkdir(exist_ok=True)
+        (hook_directory / "sitecustomize.py").write_text(AUDIT_HOOK)
+        environment.update(PYTHONPATH=str(hook_directory), AUDIT_LOG=str(audit), AUDIT_KEY=str(key))
     return subprocess.run(
-        [str(BIN / "razozar-stats"), *map(str, arguments)], capture_output=True, text=True, timeout=180, cwd=cwd
+        [str(BIN / "razozar-stats"), *map(str, arguments)],
+        capture_output=True, text=True, timeout=180, cwd=cwd, env=environment,
     )
 
 
-def whole_round(directory: Path, scheduler: list[str]) -> None:
+def audit_lines(log: Path, kind: str) -> list[str]:
+    return [line for line in log.read_text().splitlines() if line.startswith(kind)]
+
+
+def whole_round(directory: Path, scheduler: list[str], audited: bool = False) -> None:
     """keygen, encrypt, compute (with `scheduler` options), decrypt --check in JSON; asserts every figure."""
     known = make_known_table(200, precision=2, seed=11)
     owner, party = directory / "owner", directory / "party"
@@ -40,8 +91,16 @@ def whole_round(directory: Path, scheduler: list[str]) -> None:
         ("compute", party / "t.encrypted.parquet", *scheduler),
     ]
     for step in steps:
-        done = razozar_stats(*step, cwd=party)
+        log = directory / f"{step[0]}.audit" if audited else None
+        done = razozar_stats(*step, cwd=party, audit=log, key=owner / "k.key")
         assert done.returncode == 0 and done.stderr == "", done.stderr
+    if audited:
+        compute_log = directory / "compute.audit"
+        assert len(audit_lines(compute_log, "process")) >= 3, "the hook must run in the command and both workers"
+        assert audit_lines(compute_log, "key opened") == []
+        assert audit_lines(compute_log, "loopback") != [], "the hook must see the cluster's sockets"
+        assert audit_lines(compute_log, "elsewhere") == []
+        assert audit_lines(directory / "encrypt.audit", "key opened") != [], "the hook must see the owner read the key"
     assert sorted(p.name for p in party.iterdir()) == ["t.encrypted.parquet", "t.results.json"]
     decrypted = razozar_stats("decrypt", party / "t.results.json", "--key", owner / "k.key", "--format", "json",
                               "--check", table, cwd=owner)
@@ -51,8 +110,10 @@ def whole_round(directory: Path, scheduler: list[str]) -> None:
     assert_matches(known, document)
 
 
-def test_the_round_on_the_local_cluster_that_compute_starts(tmp_path: Path) -> None:
-    whole_round(tmp_path, ["--workers", "2"])
+def test_the_round_on_the_local_cluster_that_compute_starts_never_opens_the_key_off_the_loopback(
+    tmp_path: Path,
+) -> None:
+    whole_round(tmp_path, ["--workers", "2"], audited=True)
 
 
 @pytest.fixture
