@@ -35,7 +35,7 @@ class KnownTable:
         return str(held) if p is None else repr(held / 10**p)
 
     def scale(self, name: str) -> int:
-        return 10 ** (self.precision[name] or 0)
+        return int(10 ** (self.precision[name] or 0))
 
     def write_csv(self, path: Path) -> Path:
         lines = [",".join([KEY, *self.columns])]

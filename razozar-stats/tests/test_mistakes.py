@@ -59,7 +59,7 @@ def files(tmp_path_factory: pytest.TempPathFactory, scheduler: str) -> Files:
 def _damaged(files: Files, directory: Path) -> Path:
     """The encrypted table with the ciphertext of column n, data row 3, cut short."""
     table = pq.read_table(files.encrypted)
-    cells = table.column("n").to_pylist()
+    cells = [bytes(cell or b"") for cell in table.column("n").to_pylist()]
     cells[2] = cells[2][:100]
     damaged = table.set_column(table.schema.get_field_index("n"), "n", pa.array(cells, pa.binary()))
     path = directory / "damaged.encrypted.parquet"

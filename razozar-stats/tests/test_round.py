@@ -42,9 +42,9 @@ def assert_matches(known: KnownTable, document: dict[str, Any]) -> None:
         assert reported["count"] == expected["count"]
         assert Fraction(reported["sum"]) == expected["sum"]
         assert Fraction(reported["fractions"]["mean"]) == expected["mean"]
-        assert abs(Fraction(reported["mean"]) - expected["mean"]) <= Fraction(1, 2 * 10**places)  # type: ignore[operator]
+        assert abs(Fraction(reported["mean"]) - expected["mean"]) <= Fraction(1, 2 * 10**places)
         assert Fraction(reported["fractions"]["variance"]) == expected["variance"]
-        assert abs(Fraction(reported["variance"]) - expected["variance"]) <= Fraction(1, 2 * 10**places)  # type: ignore[operator]
+        assert abs(Fraction(reported["variance"]) - expected["variance"]) <= Fraction(1, 2 * 10**places)
         assert expected["variance"] is not None
         assert Decimal(reported["standard_deviation"]) == standard_deviation_digits(expected["variance"], places)
         groups = {g["key"]: g for g in reported["groups"][KEY]}

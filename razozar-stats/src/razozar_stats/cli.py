@@ -41,7 +41,6 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument("--version", action="version", version=f"razozar-stats {__version__}")
     steps = parser.add_subparsers(dest="step", required=True, metavar="STEP")
-    report = {"type": Path, "help": argparse.SUPPRESS}  # the demo's measurements, as JSON
 
     keygen = steps.add_parser("keygen", help="the owner: make a new secret key file")
     keygen.add_argument("key", type=Path, help="the key file to create (readable by its owner only)")
@@ -56,7 +55,7 @@ def _parser() -> argparse.ArgumentParser:
     encrypt.add_argument("--threads", type=_positive, help="encryption threads (default: one per core)")
     encrypt.add_argument("--row-group-rows", type=_positive, help="rows per row group, the unit of work of compute")
     encrypt.add_argument("--progress", action="store_true", help="show a progress bar")
-    encrypt.add_argument("--report", **report)
+    encrypt.add_argument("--report", type=Path, help=argparse.SUPPRESS)  # the demo's measurements
 
     compute = steps.add_parser("compute", help="the computing party: the encrypted statistics, on Dask")
     compute.add_argument("table", type=Path, help="the encrypted table")
@@ -68,14 +67,14 @@ def _parser() -> argparse.ArgumentParser:
     )
     compute.add_argument("--workers", type=_positive, default=2, help="worker processes of the local cluster (default 2)")
     compute.add_argument("--progress", action="store_true", help="show a progress bar")
-    compute.add_argument("--report", **report)
+    compute.add_argument("--report", type=Path, help=argparse.SUPPRESS)
 
     decrypt = steps.add_parser("decrypt", help="the owner: decrypt and print the statistics")
     decrypt.add_argument("results", type=Path, help="the results file of compute")
     decrypt.add_argument("--key", type=Path, required=True, help="the owner's key file")
     decrypt.add_argument("--check", type=Path, metavar="TABLE", help="compare with the statistics of the clear TABLE")
     decrypt.add_argument("--format", choices=("table", "json", "csv"), default="table", help="output format (default table)")
-    decrypt.add_argument("--report", **report)
+    decrypt.add_argument("--report", type=Path, help=argparse.SUPPRESS)
 
     demo = steps.add_parser("demo", help="every step on a synthetic table, checked, with a table of costs")
     demo.add_argument("--rows", type=_positive, default=100_000, help="rows of the synthetic table (default 100,000)")

@@ -75,7 +75,9 @@ class ComputeReport:
 
 _new_client: Callable[..., distributed.Client] = distributed.Client
 _new_local_cluster: Callable[..., distributed.LocalCluster] = distributed.LocalCluster
-_as_completed: Callable[[list[distributed.Future]], Iterable[distributed.Future]] = distributed.as_completed
+_as_completed: Callable[[list[distributed.Future[Partial]]], Iterable[distributed.Future[Partial]]] = (
+    distributed.as_completed
+)
 
 
 @functools.lru_cache(maxsize=4)
@@ -275,19 +277,21 @@ def _run(client: distributed.Client, table: EncryptedTable, keys: list[str], pro
         for i in range(len(table.row_counts))
     ]
     level = partials
+    every = list(partials)
     depth = 0
     while len(level) > 1:
         level = [
             client.submit(merge_partials, context, *level[i : i + FAN_IN], key=f"merge-sums-{run}-{depth}-{i}")
             for i in range(0, len(level), FAN_IN)
         ]
+        every += level
         depth += 1
     rows_of = {future.key: table.row_counts[i] for i, future in enumerate(partials)}
     with tqdm(total=sum(table.row_counts), unit="rows", desc="compute", disable=not progress, unit_scale=True) as bar:
         for done in _as_completed(partials):
             result: Partial = done.result()
             if result.error is not None:
-                client.cancel(level)
+                client.cancel(every)  # type: ignore[no-untyped-call]
                 return result
             bar.update(rows_of[done.key])
     return level[0].result() if level else merge_partials(context)

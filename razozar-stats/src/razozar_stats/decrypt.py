@@ -161,7 +161,8 @@ def report_lines(decrypted: list[DecryptedColumn], expected: dict[tuple[Any, ...
             seen = {identity(f) for f in d.figures}
             for ident, value in expected.items():
                 if ident[0] == d.column.name and ident not in seen:
-                    missing = Figure(*ident[:2], value, *ident[2:])  # type: ignore[arg-type]
+                    column, statistic, group_by, group = ident
+                    missing = Figure(column, statistic, value, group_by, group)
                     lines.append(Line(missing, "", missing.text(d.column.precision), False))
     return lines
 

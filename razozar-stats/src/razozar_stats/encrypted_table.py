@@ -43,7 +43,7 @@ class TableLayout:
             str(document["key_id"]),
         )
 
-    def metadata(self, public_context: bytes) -> dict[bytes, bytes]:
+    def metadata(self, public_context: bytes) -> dict[bytes | str, bytes | str]:
         return {ENCRYPTED_TABLE_KEY: json.dumps(self.as_dict()).encode(), PUBLIC_CONTEXT_KEY: public_context}
 
 

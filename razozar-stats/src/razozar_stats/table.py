@@ -52,7 +52,7 @@ class EncryptedColumn:
 
     @property
     def scale(self) -> int:
-        return 10**self.precision
+        return int(10**self.precision)
 
     def as_dict(self) -> dict[str, Any]:
         return {"name": self.name, "kind": self.kind, "precision": self.precision}
