@@ -193,6 +193,10 @@ def merge_partials(public_context: bytes, *partials: Partial) -> Partial:
         return Partial(error=f"merging partial sums: {type(error).__name__}: {error}")
 
 
+def _warm_up() -> None:
+    """Run on every worker before the clock starts: unpickling it imports this module there."""
+
+
 def _peak_memory() -> int:
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
@@ -242,6 +246,7 @@ def compute_statistics(
                 f"{table_path}: no group-key column {name!r} (its group keys: {', '.join(layout.group_keys) or 'none'})"
             )
     with connect(scheduler, workers, timeout) as client:
+        client.run(_warm_up)
         computing_started = time.perf_counter()
         merged = _run(client, table, keys, progress)
         if merged.error is not None:

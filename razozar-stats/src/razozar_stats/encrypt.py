@@ -155,7 +155,7 @@ def _write(
         def write_oldest() -> None:
             group, futures = in_flight.popleft()
             pieces = [future.result() for future in futures]
-            encrypted = [pa.concat_arrays([piece[i] for piece in pieces]) for i in range(len(values))]
+            encrypted = [pa.chunked_array([piece[i] for piece in pieces], pa.binary()) for i in range(len(values))]
             clear = clear_keys.slice(group.start, len(group))
             arrays = [clear.column(name) for name in keys] + encrypted
             writer.write_table(pa.Table.from_arrays(arrays, schema=schema), row_group_size=len(group))
