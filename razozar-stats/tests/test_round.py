@@ -124,3 +124,17 @@ def test_floats_at_every_precision_come_back_exactly(
     document = json.loads(decrypted.out)
     assert document["columns"]["x"]["kind"] == "float" and document["columns"]["x"]["precision"] == precision
     assert_matches(known, document)
+
+
+def test_an_empty_column_and_a_single_value_give_counts_and_no_undefined_figure(
+    tmp_path: Path, capfd: pytest.CaptureFixture[str], key: Path, scheduler: str
+) -> None:
+    table = tmp_path / "t.csv"
+    table.write_text("region,x,y\nnorth,,5\nsouth,,\n")
+    results = encrypt_and_compute(capfd, tmp_path, table, key, scheduler, ["x", "y"], 2)
+    decrypted = run(capfd, "decrypt", results, "--key", key, "--format", "json", "--check", table)
+    assert decrypted.status == 0, decrypted.err
+    columns = json.loads(decrypted.out)["columns"]
+    assert [columns["x"][s] for s in ("count", "sum", "mean", "variance", "standard_deviation")] == [0, "0", None, None, None]
+    assert [columns["y"][s] for s in ("count", "sum", "mean", "variance", "standard_deviation")] == [1, "5", "5", None, None]
+    assert columns["y"]["groups"][KEY] == [{"key": "north", "count": 1, "sum": "5", "mean": "5"}]

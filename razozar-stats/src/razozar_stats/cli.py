@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import argparse
 import json
+import os
 import sys
 from collections.abc import Sequence
 from pathlib import Path
@@ -194,6 +195,12 @@ def main(argv: Sequence[str] | None = None) -> int:
     try:
         return STEPS[arguments.step](arguments)
     except UserError as error:
+        print(f"error: {error}", file=sys.stderr)
+        return 1
+    except BrokenPipeError:  # the reader of standard output went away (`| head`): nothing more to say
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+    except OSError as error:  # the system's own words name the file (a full disk, a permission)
         print(f"error: {error}", file=sys.stderr)
         return 1
     except KeyboardInterrupt:

@@ -13,6 +13,7 @@ from __future__ import annotations
 import json
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -31,9 +32,11 @@ REGIONS = ("north", "south", "east", "west", "centre")
 KEY_COLUMN, INTEGER_COLUMN, FLOAT_COLUMN = "region", "quantity", "price"
 FLOAT_PRECISION = 2
 
-# Calls timed per bare measurement, the fastest of BARE_ROUNDS rounds counting.
-BARE_CALLS = 300
-BARE_ROUNDS = 5
+# Calls timed per round of a bare measurement. The median of BARE_ROUNDS rounds counts, taken once
+# before the steps and once after them: on a shared machine, a fastest round would describe a
+# quieter moment than the steps ran in.
+BARE_CALLS = 200
+BARE_ROUNDS = 9
 
 
 @dataclass(frozen=True)
@@ -67,13 +70,13 @@ def make_table(path: Path, rows: int, seed: int = 14) -> None:
 
 
 def _microseconds(call: Any, *arguments: Any) -> float:
-    best = float("inf")
+    rounds = []
     for _ in range(BARE_ROUNDS):
         started = time.perf_counter()
         for _ in range(BARE_CALLS):
             call(*arguments)
-        best = min(best, (time.perf_counter() - started) / BARE_CALLS * 1e6)
-    return best
+        rounds.append((time.perf_counter() - started) / BARE_CALLS * 1e6)
+    return statistics.median(rounds)
 
 
 def bare_call_microseconds() -> dict[str, float]:
@@ -121,7 +124,7 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
         old.unlink(missing_ok=True)
     make_table(original, rows)
     print(f"synthetic table: {rows:,} rows ({KEY_COLUMN}, {INTEGER_COLUMN}, {FLOAT_COLUMN}) in {original}", flush=True)
-    bare = bare_call_microseconds()
+    bare_before = bare_call_microseconds()
     thread_count = threads or available_cores()
     subprocess.run([sys.executable, "-m", "razozar_stats", "keygen", str(key)], check=True, stdout=subprocess.DEVNULL)
 
@@ -139,6 +142,8 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
         ["decrypt", str(results), "--key", str(key), "--check", str(original)], owner / "decrypt.report.json"
     )
     print(decrypted)
+    bare_after = bare_call_microseconds()
+    bare = {name: (bare_before[name] + bare_after[name]) / 2 for name in bare_before}
 
     costs = [
         StepCost(
@@ -162,6 +167,7 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
                     "threads": thread_count,
                     "workers": compute_report["workers"],
                     "bare_microseconds": bare,
+                    "bare_microseconds_before_and_after": [bare_before, bare_after],
                     "steps": [{**asdict(cost), "ratio": cost.ratio} for cost in costs],
                 },
                 indent=2,
@@ -192,7 +198,7 @@ def format_costs(costs: list[StepCost], bare: dict[str, float], threads: int, co
     lines = ["  ".join(text.rjust(w) if i else text.ljust(w) for i, (text, w) in enumerate(zip(row, widths))) for row in [header, *cells]]
     lines.append(
         f"encrypt: {threads} thread(s); compute: {compute['workers']} worker(s), rows/s after the"
-        f" {compute['setup_seconds']:.1f} s of starting the cluster; bare calls on one thread: "
+        f" {compute['setup_seconds']:.1f} s of starting the cluster; bare calls on one thread (before and after): "
         + ", ".join(f"{name} {us:.1f} us" for name, us in bare.items())
     )
     return "\n".join(lines)

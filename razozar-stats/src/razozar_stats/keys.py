@@ -57,5 +57,5 @@ def read_key(path: Path) -> OwnerKey:
         context = None
     # The reader ignores bytes after the context, so a key is only what writes back identically.
     if context is None or bytes(context) != raw:
-        raise UserError(f"{path} is not a secret context (make one with `razozar-stats keygen {path}`)")
+        raise UserError(f"{path} is not a secret context (a key file made by `razozar-stats keygen`)")
     return OwnerKey(path, context, key_id_of(raw))
