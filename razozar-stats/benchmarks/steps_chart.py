@@ -51,7 +51,7 @@ def draw(runs: dict[int, dict[str, object]], rows: int, path: Path) -> None:
             axes.annotate(f"{value:,.0f}", (position, value), ha="center", va="bottom", fontsize=8)
     axes.set_xticks(range(len(STEPS)), STEPS)
     axes.set_ylabel("rows a second")
-    axes.set_title(f"razozar-stats demo, {rows:,} rows, 2 cores (dashes: bare library calls)")
+    axes.set_title(f"razozar-stats demo, {rows:,} rows, 2 shared cores (dashes: bare library calls)", fontsize=10)
     axes.legend()
     figure.tight_layout()
     figure.savefig(path, dpi=110)

@@ -162,6 +162,7 @@ def _compute(arguments: argparse.Namespace) -> int:
             "setup_seconds": done.setup_seconds,
             "workers": done.workers,
             "worker_peak_bytes": done.worker_peak_bytes,
+            "worker_cpu_seconds": done.worker_cpu_seconds,
             "bytes": output.stat().st_size,
         },
     )

@@ -71,6 +71,7 @@ class ComputeReport:
     seconds: float  # from the first task submitted to the results written
     setup_seconds: float  # reading the table's description and reaching (or starting) the cluster
     worker_peak_bytes: int  # the largest peak resident memory of a worker process
+    worker_cpu_seconds: float  # the processor time the workers spent on this run's tasks
 
 
 _new_client: Callable[..., distributed.Client] = distributed.Client
@@ -197,8 +198,10 @@ def _warm_up() -> None:
     """Run on every worker before the clock starts: unpickling it imports this module there."""
 
 
-def _peak_memory() -> int:
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+def _usage() -> tuple[int, float]:
+    """This process's peak resident memory (bytes) and processor time so far (seconds)."""
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime
 
 
 @contextmanager
@@ -247,12 +250,13 @@ def compute_statistics(
             )
     with connect(scheduler, workers, timeout) as client:
         client.run(_warm_up)
+        before = client.run(_usage)
         computing_started = time.perf_counter()
         merged = _run(client, table, keys, progress)
         if merged.error is not None:
             raise UserError(merged.error)
         worker_count = sum(w["nthreads"] for w in client.scheduler_info()["workers"].values())
-        peaks = client.run(_peak_memory)
+        after = client.run(_usage)
         address = str(client.scheduler.address) if client.scheduler is not None else ""
     document = _results_document(table, keys, merged)
     with output_file(output) as temporary:
@@ -265,7 +269,8 @@ def compute_statistics(
         scheduler=address,
         seconds=finished - computing_started,
         setup_seconds=computing_started - started,
-        worker_peak_bytes=max(peaks.values(), default=0),
+        worker_peak_bytes=max((peak for peak, _ in after.values()), default=0),
+        worker_cpu_seconds=sum(after[w][1] - before[w][1] for w in after if w in before),
     )
 
 
