@@ -2,7 +2,9 @@
 
 Usage: python3 benchmarks/bench_threads.py [--repeat N] [--calls N]
 
-Prints the median cost of one add and one sub (they hold the interpreter lock), then the throughput
+Prints the median cost of one add and one sub (they hold the interpreter lock), and of one add where
+logging's private hook is renamed (a process of its own, whose module then reads logging's levels at
+the start of every call), then the throughput
 of encrypt and mul with 1 and 2 threads sharing one context through ThreadPoolExecutor (these run
 without the interpreter lock) and its ratio to one thread. Each thread runs an equal share of the
 calls in a loop of its own, so the pool's own cost per task does not blur the figure. "cores busy"
@@ -13,6 +15,8 @@ which shows the lock released even on a machine too loaded for the scaling to sh
 import argparse
 import os
 import statistics
+import subprocess
+import sys
 import time
 import timeit
 from concurrent.futures import ThreadPoolExecutor
@@ -26,6 +30,27 @@ def per_call_seconds(statement, repeat):
     timer = timeit.Timer(statement)
     number, _ = timer.autorange()
     return statistics.median(t / number for t in timer.repeat(repeat=repeat, number=number))
+
+
+# logging as a Python release that renamed the manager's _clear_cache would have it.
+LOGGING_HOOK_RENAMED = """
+import logging
+logging.Manager._levels_changed = logging.Manager._clear_cache
+del logging.Manager._clear_cache
+"""
+ADD_COST = """
+import statistics, sys, timeit, razozar
+secret = razozar.small_glwe_bindings.SecretContext(128)
+c, d = secret.encrypt(123456789), secret.encrypt(-987654321)
+timer = timeit.Timer(lambda: secret.add(c, d))
+number, _ = timer.autorange()
+print(statistics.median(t / number for t in timer.repeat(repeat=int(sys.argv[1]), number=number)))
+"""
+
+
+def add_seconds_with_logging_hook_renamed(repeat):
+    command = [sys.executable, "-c", LOGGING_HOOK_RENAMED + ADD_COST, str(repeat)]
+    return float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
 
 
 def calls_per_second(call, threads, calls, repeat):
@@ -58,6 +83,8 @@ def main():
     print(f"cores available: {len(os.sched_getaffinity(0))}")
     for name, call in (("add", lambda: secret.add(c, d)), ("sub", lambda: secret.sub(c, d))):
         print(f"{name:8s} {per_call_seconds(call, options.repeat) * 1e6:8.3f} us per call")
+    polled = add_seconds_with_logging_hook_renamed(options.repeat)
+    print(f"add      {polled * 1e6:8.3f} us per call with logging's levels read at every call")
 
     for name, call in (("encrypt", lambda: secret.encrypt(123456789)), ("mul", lambda: secret.mul(c, d))):
         one, _ = calls_per_second(call, 1, options.calls, options.repeat)

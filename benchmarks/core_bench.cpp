@@ -1,6 +1,6 @@
 // Median cost of the core's main operations, for comparing changes on one machine.
-// Build: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOZAR_BUILD_BENCHMARKS=ON
-//        cmake --build build/bench --target talix_core_bench && build/bench/benchmarks/talix_core_bench
+// Build: cmake --preset bench && cmake --build --preset bench --target talix_core_bench
+// Run:   build/bench/benchmarks/talix_core_bench
 
 #include <algorithm>
 #include <chrono>
@@ -11,8 +11,8 @@
 #include "api/ziruv/context.hpp"
 #include "api/ziruv/context_form.hpp"
 #include "api/ziruv/encryption.hpp"
+#include "api/ziruv/evaluation.hpp"
 #include "cypher/small_glwe/ciphertext_form.hpp"
-#include "cypher/small_glwe/crt_1d_lwe/evaluator/evaluator.hpp"
 #include "cypher/small_glwe/math/implementations.hpp"
 
 namespace {
@@ -21,7 +21,6 @@ using talix::BigInt;
 using talix::BigUint;
 namespace api = talix::api::ziruv;
 namespace sg = talix::cypher::small_glwe;
-namespace evaluator = talix::cypher::small_glwe::crt_1d_lwe::evaluator;
 
 // The median over 15 rounds of the mean time of one call, in microseconds.
 double median_microseconds(const std::function<void()>& call, int calls_per_round) {
@@ -51,8 +50,8 @@ int main() {
   const sg::Ciphertext fixed = *api::encrypt(context, 3.25);
   const std::string ciphertext_json = sg::ciphertext_to_json(fixed);
   const std::vector<std::uint8_t> ciphertext_bytes = sg::ciphertext_to_bytes(fixed);
-  const std::string context_json = api::context_to_json(context);
-  const std::vector<std::uint8_t> context_bytes = api::context_to_bytes(context);
+  const std::string context_json(talix::forms::view_of(api::context_to_json(context)));
+  const auto context_bytes = api::context_to_bytes(context);
   BigUint product;
   BigUint out;
 
@@ -67,11 +66,9 @@ int main() {
   report("encrypt (double)", [&] { (void)api::encrypt(context, 3.25); });
   report("decrypt to integer", [&] { (void)api::decrypt_bigint(context, integer); });
   report("decrypt to double", [&] { (void)api::decrypt_double(context, fixed); });
-  report("sum (levels aligned)", [&] { (void)evaluator::sum(context.parameters, integer, fixed); }, 2000);
-  report("mul_relin", [&] { (void)evaluator::mul_relin(context.parameters, context.relin_key, fixed, fixed); });
-  report("div_by_scalar (negative)", [&] {
-    (void)evaluator::div_by_scalar(context.parameters, fixed, -4.0, context.relin_key, context.public_keys);
-  });
+  report("sum (levels aligned)", [&] { (void)api::sum(context, integer, fixed); }, 2000);
+  report("mul (relinearised)", [&] { (void)api::mul(context, fixed, fixed); });
+  report("div_by_scalar (negative)", [&] { (void)api::div_by_scalar(context, fixed, -4.0); });
   report("ciphertext to JSON", [&] { (void)sg::ciphertext_to_json(fixed); }, 2000);
   report("ciphertext from JSON", [&] { (void)sg::ciphertext_from_json(ciphertext_json); }, 2000);
   report("ciphertext to bytes", [&] { (void)sg::ciphertext_to_bytes(fixed); }, 2000);

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   const BigUint& p1 = context.crt_basis->primes[0];
   const BigUint half_p1 = p1 / BigUint(2);
   const BigUint& secret = context.encryption_key.secret_key.s[0];
+  const BigUint secret_mod_p1 = secret % p1;  // kept beside the key, as the module keeps it
   const BigUint& relin_body = context.relin_key.k.bm[0];
   const auto& e1 = context.public_keys.e1.bm;
   const auto first = api::encrypt(context, BigInt(123456789))->bm;
@@ -157,6 +158,16 @@ int main(int argc, char** argv) {
          mpz_mul(t0.get(), first[1].get(), secret.get());
          mpz_sub(t0.get(), first[0].get(), t0.get());
          mpz_mod(t0.get(), t0.get(), q.get());
+         mpz_mod(t0.get(), t0.get(), p1.get());
+         if (mpz_cmp(t0.get(), half_p1.get()) > 0) mpz_sub(t0.get(), t0.get(), p1.get());
+       }},
+      {"decrypt residue",
+       [&] {
+         // The same residue computed modulo p1 alone, since p1 divides Q:
+         // (b - (a mod p1) * (s mod p1)) mod p1, then centred.
+         mpz_mod(t1.get(), first[1].get(), p1.get());
+         mpz_mul(t0.get(), t1.get(), secret_mod_p1.get());
+         mpz_sub(t0.get(), first[0].get(), t0.get());
          mpz_mod(t0.get(), t0.get(), p1.get());
          if (mpz_cmp(t0.get(), half_p1.get()) > 0) mpz_sub(t0.get(), t0.get(), p1.get());
        }},

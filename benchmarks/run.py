@@ -70,7 +70,8 @@ class FloorProcess:
 
 
 def module_operations():
-    """(name, call, floor name or None) for every public operation of the module."""
+    """(name, call, floors) for every public operation of the module: floors is None, a floor's
+    name, or a tuple of names (one row of the report for each)."""
     secret = bindings.SecretContext(128)
     public = secret.as_public()
     c_int, d_int = secret.encrypt(123456789), secret.encrypt(-987654321)
@@ -82,8 +83,8 @@ def module_operations():
         ("SecretContext(128)", lambda: bindings.SecretContext(128), None),
         ("SecretContext.encrypt(int)", lambda: secret.encrypt(123456789), "encrypt"),
         ("SecretContext.encrypt(float)", lambda: secret.encrypt(3.25), None),
-        ("SecretContext.decrypt_int", lambda: secret.decrypt_int(c_int), "decrypt"),
-        ("SecretContext.decrypt_float", lambda: secret.decrypt_float(c_float), "decrypt"),
+        ("SecretContext.decrypt_int", lambda: secret.decrypt_int(c_int), ("decrypt", "decrypt residue")),
+        ("SecretContext.decrypt_float", lambda: secret.decrypt_float(c_float), ("decrypt", "decrypt residue")),
         ("SecretContext.partial_decrypt", lambda: secret.partial_decrypt(c_int), None),
         ("SecretContext.add", lambda: secret.add(c_int, d_int), "add"),
         ("SecretContext.sub", lambda: secret.sub(c_int, d_int), "add"),
@@ -169,12 +170,19 @@ def tenseal_operations():
     }
 
 
+def floor_names(floors):
+    """The names of the floors an operation is held to (see module_operations)."""
+    if floors is None:
+        return ()
+    return (floors,) if isinstance(floors, str) else floors
+
+
 def measure_interleaved(operations, floor, others, rounds):
     """Median seconds per call of every operation, floor and other library, interleaved by round."""
     entries = []  # (key, target): a Python call, or the name of a floor
-    for name, call, floor_name in operations:
+    for name, call, floors in operations:
         entries.append((("module", name), call))
-        if floor_name:
+        for floor_name in floor_names(floors):
             entries.append((("floor", floor_name), floor_name))
     for library, calls in others.items():
         for label, call in calls.items():
@@ -357,14 +365,24 @@ def table(header, rows):
     return "\n".join(lines)
 
 
+# Said beside the chart and beside the table of other libraries: their protection differs from razozar's.
+SPEED_NOT_PROTECTION = """\
+**Speed, not like for like.** python-paillier and TenSEAL keep values confidential from whoever
+holds their public key: it encrypts, and only the secret key decrypts. razozar does not: its public
+context, or any one ciphertext whose value is known or guessed, gives the secret key away (see
+[SECURITY.md](../SECURITY.md)). The figures compare how fast the arithmetic runs, not schemes that
+offer the same protection."""
+
+
 def report(results, arguments, started):
     module, floors, scaling, memory, machine = results
     every_operation = table(
         ["Operation", "µs per call", "floor µs", "ratio to floor"],
         [
-            [f"`{name}`", microseconds(seconds), microseconds(floors.get(floor_name)),
-             ratio(seconds, floors.get(floor_name))]
-            for name, seconds, floor_name in module
+            [f"`{name}`" if index == 0 else f"`{name}` ({floor_name} floor)", microseconds(seconds),
+             microseconds(floors.get(floor_name)), ratio(seconds, floors.get(floor_name))]
+            for name, seconds, held_to in module
+            for index, floor_name in enumerate(floor_names(held_to) or (None,))
         ],
     )
     libraries = ("module", "floor", "phe", "tenseal")
@@ -397,14 +415,18 @@ Single-thread figures come from CPU {arguments.cpu} alone, interleaved round by 
 floors and the other libraries; each is the median over the rounds of the mean time of one call.
 The floor (`benchmarks/floor_bench.cpp`) is raw GMP doing only the arithmetic an operation needs,
 with the fewest reductions, on the real constants and keys of the 128-bit level: for encrypt
-mask·s + m mod Q (the random draw excluded), for decrypt (b − a·s) mod Q centred modulo p₁, for add
+mask·s + m mod Q (the random draw excluded), for decrypt (b − a·s) mod Q centred modulo p₁ (the
+positional floor) and, in the second decrypt rows, the same residue computed modulo p₁ alone,
+(b − (a mod p₁)(s mod p₁)) mod p₁ centred, with s mod p₁ kept beside the key (the residue floor), for add
 two additions each with at most one subtraction of Q, for mul three products (Karatsuba), one
 product by the relinearisation key and three reductions, for div_by_scalar the scaling of the
 encryption of 1.0 and one mul, and for the ciphertext JSON the digit conversions alone. sub is held
-to the floor of add (a subtraction costs what an addition does) and decrypt_float to that of
-decrypt, the decoding of its double counted against it.
+to the floor of add (a subtraction costs what an addition does) and decrypt_float to those of
+decrypt_int, the decoding of its double counted against it.
 
 ![razozar, its floor and two other libraries](performance.png)
+
+{SPEED_NOT_PROTECTION}
 
 ## Every public operation
 
@@ -417,6 +439,8 @@ has no product of two ciphertexts), its key generation (a prime search of varyin
 out, and it has no text form. TenSEAL's CKKS at ring degree 8192 encrypts a vector of 4,096 slots
 (here holding one number) and works on approximations; its text/bytes rows are its byte
 serialisation. razozar's rows are `encrypt(int)`, `decrypt_int`, and the ciphertext JSON.
+
+{SPEED_NOT_PROTECTION}
 
 {compared}
 

@@ -10,8 +10,7 @@ bash scripts/setup.sh >/dev/null
 .venv/bin/python -m pip install -q --disable-pip-version-check -r benchmarks/requirements.txt
 
 source scripts/build-env.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAZOZAR_BUILD_BENCHMARKS=ON \
-      -DRAZOZAR_BUILD_TESTS=OFF >/dev/null
-cmake --build build/bench --target talix_floor_bench >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target talix_floor_bench >/dev/null
 
 exec .venv/bin/python benchmarks/run.py --floor build/bench/benchmarks/talix_floor_bench "$@"

@@ -1,5 +1,7 @@
 #include "exercise.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,8 +10,10 @@
 
 #include "api/ziruv/context_form.hpp"
 #include "api/ziruv/encryption.hpp"
+#include "api/ziruv/evaluation.hpp"
 #include "cypher/small_glwe/ciphertext_form.hpp"
-#include "cypher/small_glwe/crt_1d_lwe/evaluator/evaluator.hpp"
+#include "cypher/small_glwe/crt_1d_lwe/encoding/float.hpp"
+#include "cypher/small_glwe/crt_1d_lwe/encoding/signed.hpp"
 #include "log/log.hpp"
 
 namespace talix::fuzz {
@@ -17,7 +21,6 @@ namespace {
 
 namespace sg = cypher::small_glwe;
 namespace lwe = cypher::small_glwe::crt_1d_lwe;
-namespace evaluator = lwe::evaluator;
 namespace ziruv = api::ziruv;
 
 // The divisors of div_by_scalar: a positive one, and a negative one that also multiplies by em1.
@@ -84,13 +87,13 @@ void round_trip(const sg::Ciphertext& ct) {
 template <class Context>
 std::string json_of(const Context& context) {
   const auto written = ziruv::context_to_json(context);
-  return static_cast<const std::string&>(written);
+  return {written.begin(), written.end()};
 }
 
 template <class Context>
 std::vector<std::uint8_t> bytes_of(const Context& context) {
   const auto written = ziruv::context_to_bytes(context);
-  return static_cast<const std::vector<std::uint8_t>&>(written);
+  return {written.begin(), written.end()};
 }
 
 // Contexts have no equality: both forms written from either copy must be the ones first written.
@@ -106,12 +109,29 @@ void round_trip(const Context& context, FromJson from_json, FromBytes from_bytes
   expect(bytes_of(from_binary) == bytes, "context bytes changed the bytes");
 }
 
-// Decrypts the result, if any, both ways; any outcome but a crash is fine for forged material.
+// Decrypts ct both ways; any outcome but a crash is fine for forged material. Where the context
+// decrypts through the first residue, the values and failures are those of the general path.
+void decrypt_checked(const ziruv::SecretContext& decryptor, const sg::Ciphertext& ct) {
+  const auto integer = ziruv::decrypt_bigint(decryptor, ct);
+  const auto real = ziruv::decrypt_double(decryptor, ct);
+  if (!decryptor.first_residue_key) return;
+  const auto plaintext = lwe::decrypt(decryptor.parameters, decryptor.encryption_key.secret_key.s, ct);
+  expect(plaintext.has_value() == integer.has_value() && plaintext.has_value() == real.has_value(),
+         "the first-residue decryption fails where the general one does not, or the other way round");
+  if (!plaintext) return;
+  const auto general_integer = lwe::encoding::decode(*plaintext, *decryptor.crt_engine);
+  expect(general_integer && *integer == general_integer->values[0], "the first-residue integer differs");
+  const lwe::encoding::FloatCodingContext coding{*decryptor.crt_engine, decryptor.parameters.floating_point_precision,
+                                                 ziruv::kDecimalRadix};
+  const auto general_real = lwe::encoding::decode(*plaintext, coding);
+  expect(general_real && std::bit_cast<std::uint64_t>(*real) == std::bit_cast<std::uint64_t>(*general_real),
+         "the first-residue double differs");
+}
+
+// Decrypts the result, if any.
 template <class Error>
 void decrypt(const ziruv::SecretContext& decryptor, const std::expected<sg::Ciphertext, Error>& result) {
-  if (!result) return;
-  (void)ziruv::decrypt_bigint(decryptor, *result);
-  (void)ziruv::decrypt_double(decryptor, *result);
+  if (result) decrypt_checked(decryptor, *result);
 }
 
 using Pair = std::pair<const sg::Ciphertext*, const sg::Ciphertext*>;
@@ -121,18 +141,14 @@ using Pair = std::pair<const sg::Ciphertext*, const sg::Ciphertext*>;
 template <class Context>
 void operate(const Context& context, const std::vector<const sg::Ciphertext*>& operands,
              const std::vector<Pair>& pairs, const ziruv::SecretContext& decryptor) {
-  const lwe::Parameters& parameters = context.parameters;
   for (const sg::Ciphertext* a : operands) {
-    (void)ziruv::decrypt_bigint(decryptor, *a);
-    (void)ziruv::decrypt_double(decryptor, *a);
-    for (const double divisor : kDivisors) {
-      decrypt(decryptor, evaluator::div_by_scalar(parameters, *a, divisor, context.relin_key, context.public_keys));
-    }
+    decrypt_checked(decryptor, *a);
+    for (const double divisor : kDivisors) decrypt(decryptor, ziruv::div_by_scalar(context, *a, divisor));
   }
   for (const auto& [a, b] : pairs) {
-    decrypt(decryptor, evaluator::sum(parameters, *a, *b));
-    decrypt(decryptor, evaluator::sub(parameters, *a, *b));
-    decrypt(decryptor, evaluator::mul_relin(parameters, context.relin_key, *a, *b));
+    decrypt(decryptor, ziruv::sum(context, *a, *b));
+    decrypt(decryptor, ziruv::sub(context, *a, *b));
+    decrypt(decryptor, ziruv::mul(context, *a, *b));
   }
 }
 
@@ -159,7 +175,7 @@ void exercise(const sg::Ciphertext& ct) {
   round_trip(ct);
   const ziruv::SecretContext& secret = genuine().secret;
   // A difference with itself is a zero ciphertext whatever ct holds; it must decrypt as 0.
-  if (const auto zero = evaluator::sub(secret.parameters, ct, ct)) {
+  if (const auto zero = ziruv::sub(secret, ct, ct)) {
     if (const auto value = ziruv::decrypt_bigint(secret, *zero)) expect(*value == 0, "ct - ct is not 0");
   }
   // The genuine operands were tried once and for all: only the pairs with ct are new.

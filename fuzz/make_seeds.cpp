@@ -73,9 +73,8 @@ class SeedWriter {
     // A secret context's forms come in wiping buffers: viewed in place while they live.
     const auto json = ziruv::context_to_json(context);
     const auto bytes = ziruv::context_to_bytes(context);
-    return write(prefix + "json", name, std::span<const char>(static_cast<const std::string&>(json))) &&
-           write(prefix + "binary", name,
-                 std::span<const std::uint8_t>(static_cast<const std::vector<std::uint8_t>&>(bytes)));
+    return write(prefix + "json", name, std::span<const char>(json)) &&
+           write(prefix + "binary", name, std::span<const std::uint8_t>(bytes));
   }
 
  private:

@@ -24,12 +24,10 @@ if ! command -v clang++-19 >/dev/null; then
   exit 1
 fi
 
+source scripts/build-env.sh
 build_dir=build/fuzz
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
-  -DRAZOZAR_BUILD_FUZZERS=ON -DRAZOZAR_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j 2
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 # Target, longest input (about twice its genuine seed, whose numbers are what the documents the
 # system writes hold) and runs of the bounded mode (each about ten seconds on a quiet core).

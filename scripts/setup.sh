@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Sets razozar up on a Debian machine: installs the system packages it builds with (when missing),
-# then makes the virtual environment .venv at the repository root with the given interpreter
-# (default python3), holding the development tools of scripts/requirements-dev.txt and the module
-# built from this tree. The interpreter's own site-packages is left alone, so Debian's python3
-# (marked externally managed) works too. A second run only redoes what changed.
+# then the virtual environment .venv at the repository root, holding the development tools of
+# scripts/requirements-dev.txt (nox among them) and the module built from this tree. The interpreter
+# is the one given; without one, .venv keeps the interpreter it has (python3 for a new .venv). The
+# interpreter's own site-packages is left alone, so Debian's python3 (marked externally managed) works too.
 # Usage: bash scripts/setup.sh [PYTHON]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-python=${1:-python3}
+venv=.venv
+python=${1:-}
+if [ -z "$python" ]; then
+  if [ -x "$venv/bin/python" ]; then python=$venv/bin/python; else python=python3; fi
+fi
 
 # clang-19 and its runtime (libFuzzer) build the fuzz targets of scripts/fuzz.sh.
 debian_packages=(g++ cmake ninja-build pkg-config ccache libgmp-dev libsimdjson-dev libgtest-dev clang-19 libclang-rt-19-dev)
@@ -30,5 +34,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-bash scripts/python-venv.sh "$python" .venv scripts/requirements-dev.txt --no-build-isolation
-.venv/bin/python -m pip install --quiet --disable-pip-version-check ./razozar-stats  # the statistics tool, on the module just built
+# A virtual environment's python is a link to its interpreter.
+interpreter=$("$python" -c 'import os, sys; print(os.path.realpath(sys.executable))')
+if [ "$(realpath "$venv/bin/python" 2>/dev/null)" != "$interpreter" ]; then
+  rm -rf "$venv"
+  "$interpreter" -m venv "$venv"
+fi
+pip=("$venv/bin/python" -m pip --disable-pip-version-check --quiet)
+"${pip[@]}" install -r scripts/requirements-dev.txt
+# Built with .venv's own scikit-build-core into build/<wheel tag>; an unchanged tree rebuilds nothing.
+source scripts/build-env.sh
+"${pip[@]}" install --no-build-isolation --no-deps --force-reinstall .
+# The statistics tool, on the module just built.
+"${pip[@]}" install --no-deps --force-reinstall ./razozar-stats

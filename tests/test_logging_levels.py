@@ -1,8 +1,11 @@
 """Whether a record is wanted follows logging's configuration as it changes (setLevel on any
-logger, logging.disable), though the module answers it without asking Python in the middle of an
-operation; records made without the interpreter lock arrive from the thread that made them."""
+logger, logging.disable, handlers), though the module answers it without asking Python in the
+middle of an operation, also where logging gives no notice of changes; records made without the
+interpreter lock arrive from the thread that made them."""
 
 import logging
+import subprocess
+import sys
 import threading
 
 import pytest
@@ -131,3 +134,82 @@ def test_no_python_code_runs_for_records_nobody_wants(secret, monkeypatch):
     ciphertext = secret.encrypt(3)
     secret.decrypt_int(secret.add(ciphertext, ciphertext))
     assert calls == []
+
+
+# Logging as a release of Python might have it: the manager's private _clear_cache renamed, or
+# still there but no longer called after a change of level. The module then reads the levels at
+# the start of every call, and leaves logging as it found it.
+FALLBACK_SCRIPT = """
+import logging, sys
+logging.Manager._levels_changed = logging.Manager._clear_cache
+if sys.argv[1] == "renamed":
+    del logging.Manager._clear_cache
+
+def set_level(self, level):
+    self.level = logging._checkLevel(level)
+    self.manager._levels_changed()
+
+def disable(level=logging.CRITICAL):
+    logging.root.manager.disable = level
+    logging.root.manager._levels_changed()
+
+logging.Logger.setLevel = set_level
+logging.disable = disable
+
+import razozar
+
+assert "_clear_cache" not in vars(logging.Logger.manager)
+secret = razozar.small_glwe_bindings.SecretContext(128)
+records = []
+
+class Recorder(logging.Handler):
+    def emit(self, record):
+        records.append((record.name, record.levelno))
+
+def logged_by_decryption(handler_on="talix"):
+    records.clear()
+    handler = Recorder(level=1)
+    logging.getLogger(handler_on).addHandler(handler)
+    ciphertext = secret.encrypt(3)
+    secret.decrypt_int(ciphertext)
+    secret.partial_decrypt(ciphertext)
+    logging.getLogger(handler_on).removeHandler(handler)
+    return {level for _, level in records}
+
+assert logged_by_decryption() == {logging.WARNING}
+logging.getLogger("talix").setLevel(5)
+assert logged_by_decryption() == {5, logging.WARNING}
+assert logged_by_decryption(handler_on="") == {5, logging.WARNING}
+logging.getLogger("talix").setLevel(logging.ERROR)
+assert logged_by_decryption() == set()
+logging.getLogger("talix").setLevel(logging.NOTSET)
+logging.disable(logging.CRITICAL)
+assert logged_by_decryption() == set()
+logging.disable(logging.NOTSET)
+assert logged_by_decryption() == {logging.WARNING}
+logging.getLogger("talix.cypher.small_glwe.crt_1d_lwe.cypher").setLevel(5)
+assert logged_by_decryption() == {5, logging.WARNING}
+assert {name for name, level in records if level == 5} == {"talix.cypher.small_glwe.crt_1d_lwe.cypher"}
+print("followed")
+"""
+
+
+@pytest.mark.parametrize("change", ["renamed", "no longer called"])
+def test_levels_still_decide_when_logging_gives_no_notice_of_changes(change):
+    completed = subprocess.run(
+        [sys.executable, "-c", FALLBACK_SCRIPT, change], capture_output=True, text=True, timeout=120
+    )
+    assert (completed.returncode, completed.stderr, completed.stdout) == (0, "", "followed\n")
+
+
+def test_handler_changes_decide_where_wanted_records_go(secret, recorder):
+    logging.getLogger("talix").setLevel(5)
+    other = Recorder()
+    logging.getLogger(DECRYPT).addHandler(other)
+    decrypt_and_partial(secret)
+    logging.getLogger(DECRYPT).removeHandler(other)
+    assert (DECRYPT, "decrypting") in other.names()
+    other.records.clear()
+    decrypt_and_partial(secret)
+    assert other.records == []
+    assert (DECRYPT, "decrypting") in recorder.names()

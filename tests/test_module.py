@@ -1,5 +1,6 @@
 """The module tree, the class objects' shape, argument matching and logging."""
 
+import ast
 import importlib
 import importlib.metadata
 import inspect
@@ -7,6 +8,7 @@ import logging
 import subprocess
 import sys
 import weakref
+from pathlib import Path
 
 import pytest
 
@@ -104,38 +106,35 @@ def test_classes_without_constructor_refuse_to_be_called(cls):
         cls()
 
 
-SIGNATURES = [
-    (bindings.SecretContext, "from_bytes", "(bytes)"),
-    (bindings.SecretContext, "from_json", "(json)"),
-    (bindings.SecretContext, "encrypt", "($self, plaintext)"),
-    (bindings.SecretContext, "decrypt_float", "($self, ciphertext)"),
-    (bindings.SecretContext, "decrypt_int", "($self, ciphertext)"),
-    (bindings.SecretContext, "partial_decrypt", "($self, ciphertext)"),
-    (bindings.SecretContext, "add", "($self, c1, c2)"),
-    (bindings.SecretContext, "sub", "($self, c1, c2)"),
-    (bindings.SecretContext, "mul", "($self, c1, c2)"),
-    (bindings.SecretContext, "div_by_scalar", "($self, c1, scalar)"),
-    (bindings.SecretContext, "as_bytes", "($self)"),
-    (bindings.SecretContext, "as_json", "($self)"),
-    (bindings.SecretContext, "set_precision", "($self, precision)"),
-    (bindings.SecretContext, "get_precision", "($self)"),
-    (bindings.SecretContext, "as_public", "($self)"),
-    (bindings.PublicContext, "add", "($self, c1, c2)"),
-    (bindings.PublicContext, "sub", "($self, c1, c2)"),
-    (bindings.PublicContext, "mul", "($self, c1, c2)"),
-    (bindings.PublicContext, "div_by_scalar", "($self, c1, scalar)"),
-    (bindings.PublicContext, "from_bytes", "(bytes)"),
-    (bindings.PublicContext, "from_json", "(json)"),
-    (bindings.PublicContext, "as_bytes", "($self)"),
-    (bindings.PublicContext, "as_json", "($self)"),
-    (bindings.PublicContext, "set_precision", "($self, precision)"),
-    (bindings.PublicContext, "get_precision", "($self)"),
-    (bindings.Ciphertext, "from_bytes", "(bytes)"),
-    (bindings.Ciphertext, "from_json", "(json)"),
-    (bindings.Ciphertext, "is_exact", "($self)"),
-    (bindings.Ciphertext, "as_bytes", "($self)"),
-    (bindings.Ciphertext, "as_json", "($self)"),
-]
+STUB = Path(__file__).resolve().parents[1] / "stubs" / "razozar-stubs" / "small_glwe_bindings.pyi"
+
+
+def stub_methods():
+    """(class, name, parameter names) for each method the stub declares, the receiver ("self" or
+    "cls") included. The stub is where each method is documented, so it is what the module must match."""
+    methods = []
+    for node in ast.parse(STUB.read_text()).body:
+        if isinstance(node, ast.ClassDef):
+            for method in node.body:
+                if isinstance(method, ast.FunctionDef):
+                    names = [argument.arg for argument in method.args.posonlyargs + method.args.args]
+                    methods.append((getattr(bindings, node.name), method.name, names))
+    return methods
+
+
+def text_signature(names):
+    """The text signature the interpreter shows for these parameters: "($self, c1, c2)", "(bytes)"."""
+    return "(" + ", ".join("$self" if name == "self" else name for name in names) + ")"
+
+
+# (class, method, text signature) for every method but the constructors.
+SIGNATURES = [(cls, name, text_signature(names)) for cls, name, names in stub_methods() if name != "__new__"]
+# {class: text signature} for the classes with a constructor, whose receiver is the class.
+CONSTRUCTORS = {cls: text_signature(names[1:]) for cls, name, names in stub_methods() if name == "__new__"}
+
+
+def test_the_stub_declares_every_class():
+    assert {cls for cls, _, _ in SIGNATURES} == set(CLASSES)
 
 
 @pytest.mark.parametrize(
@@ -152,7 +151,7 @@ def test_method_text_signature_and_empty_documentation(cls, name, expected):
 
 def test_method_sets_are_exactly_the_documented_ones():
     for cls in CLASSES:
-        documented = {name for owner, name, _ in SIGNATURES if owner is cls}
+        documented = {name for owner, name, _ in SIGNATURES if owner is cls and not name.startswith("__")}
         present = {name for name in vars(cls) if not name.startswith("__")}
         assert present == documented, cls.__name__
 
@@ -182,9 +181,11 @@ def test_static_methods_take_no_receiver():
             assert isinstance(inspect.getattr_static(cls, name), staticmethod)
 
 
-def test_secret_context_class_signature():
-    assert bindings.SecretContext.__text_signature__ == "(security_bits)"
-    assert str(inspect.signature(bindings.SecretContext)) == "(security_bits)"
+@pytest.mark.parametrize("cls", CLASSES, ids=CLASS_IDS)
+def test_class_text_signature_is_its_constructors(cls):
+    assert cls.__text_signature__ == CONSTRUCTORS.get(cls)
+    if cls in CONSTRUCTORS:
+        assert str(inspect.signature(cls)) == CONSTRUCTORS[cls]
 
 
 ARGUMENT_MISTAKES = [

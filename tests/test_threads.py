@@ -3,17 +3,25 @@ of a serial run, set_precision racing an operation waits or applies to later cal
 refused, and a daemon thread inside an operation does not bring the interpreter down when it
 exits."""
 
+import gc
+import inspect
+import itertools
 import logging
+import operator
+import re
 import subprocess
 import sys
 import threading
 import time
+from collections import deque
 from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
+from pathlib import Path
 
 import pytest
 
 import razozar
+from held_decrypt import DecryptHeldInHandler
 
 bindings = razozar.small_glwe_bindings
 
@@ -96,6 +104,37 @@ def test_other_threads_run_while_a_thread_is_inside_heavy_calls(secret, operatio
     assert turns > 30
 
 
+@pytest.mark.parametrize("looping", ["main thread", "newer thread"])
+def test_a_thread_gets_turns_while_another_loops_on_mul(secret, looping):
+    """The main thread, the interpreter's oldest, and a thread started after it: whichever loops on
+    mul lets the other run, whatever its place among the interpreter's threads."""
+    c = secret.encrypt(3)
+    done = threading.Event()
+    turns = []
+
+    def loop_on_mul():
+        for _ in range(300):
+            secret.mul(c, c)
+        done.set()
+
+    def count_turns():
+        while not done.is_set():
+            turns.append(None)
+            time.sleep(0)  # gives the lock back at once
+
+    in_main, in_thread = (loop_on_mul, count_turns) if looping == "main thread" else (count_turns, loop_on_mul)
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    try:
+        other = threading.Thread(target=in_thread)
+        other.start()
+        in_main()
+        other.join()
+    finally:
+        sys.setswitchinterval(previous)
+    assert len(turns) > 30
+
+
 def test_contexts_made_and_read_in_threads_work(secret):
     text = secret.as_json()
 
@@ -128,6 +167,35 @@ def test_set_precision_racing_encryption_applies_to_whole_calls(fresh_secret):
     assert levels
     assert set(levels) <= {0.33, 0.33333}
     assert fresh_secret.get_precision() == 5
+
+
+def test_a_change_waits_for_the_reads_in_progress(fresh_secret):
+    """A log handler inside a running decrypt sees the precision the call started with, even after
+    another thread has asked for a change; the change applies once the call is over."""
+    with DecryptHeldInHandler(fresh_secret) as held:
+        changer = threading.Thread(target=fresh_secret.set_precision, args=(5,))
+        changer.start()
+        changer.join(0.2)
+        assert changer.is_alive()
+    changer.join()
+    assert held.precision_seen and set(held.precision_seen) == {2}
+    assert fresh_secret.get_precision() == 5
+
+
+def test_a_read_that_starts_while_a_change_waits_sees_the_change(fresh_secret):
+    """A change waiting for a read in progress goes before the reads that start after it."""
+    thirds = []
+    with DecryptHeldInHandler(fresh_secret):
+        changer = threading.Thread(target=fresh_secret.set_precision, args=(7,))
+        changer.start()
+        time.sleep(0.1)  # the change is now waiting for the held decrypt
+        reader = threading.Thread(target=lambda: thirds.append(fresh_secret.decrypt_float(fresh_secret.encrypt(1 / 3))))
+        reader.start()
+        reader.join(0.2)
+        assert reader.is_alive()
+    changer.join()
+    reader.join()
+    assert thirds == [0.3333333]
 
 
 class CountingHandler(logging.Handler):
@@ -250,3 +318,118 @@ def test_interpreter_exits_cleanly_with_daemon_threads_inside_operations(level):
     with ThreadPoolExecutor(max_workers=2) as pool:
         outcomes = list(pool.map(run, range(20)))
     assert outcomes == [(0, "")] * 20
+
+
+README = Path(__file__).resolve().parents[1] / "README.md"
+
+
+def readme_lock_lists():
+    """The names in backquotes in the first paragraph of the README's section "Threading": those
+    before "The cheap calls" run without the interpreter lock, those after keep it. A name stands
+    for the method of that name in every class that has it; "SecretContext(128)" is the constructor."""
+    section = README.read_text().split("\n## Threading\n", 1)[1]
+    paragraph = section.strip().split("\n\n", 1)[0]
+    released, kept = paragraph.split("The cheap calls", 1)
+    return set(re.findall(r"`([^`]+)`", released)), set(re.findall(r"`([^`]+)`", kept))
+
+
+RELEASED, KEPT = readme_lock_lists()
+CALLS = [("SecretContext", "SecretContext(128)")] + [
+    (cls.__name__, name)
+    for cls in (bindings.SecretContext, bindings.PublicContext, bindings.Ciphertext)
+    for name in vars(cls)
+    if not name.startswith("_")
+]
+
+
+def test_readme_lists_every_call_once():
+    assert RELEASED.isdisjoint(KEPT)
+    assert RELEASED | KEPT == {name for _, name in CALLS}
+
+
+# How long the worker's loop lasts: long enough for this thread to be woken and ask for a switch
+# on a loaded machine; a thread that waits for the lock while the worker computes is woken only after
+# the switch interval plus the system's timer slack, and later still when the cores are busy.
+LOOP_SECONDS = 0.05
+# Looks at a call that releases the lock before concluding that it does not: a look misses when this
+# thread waits for a core through the whole loop, which takes a busy machine.
+ATTEMPTS = 8
+
+
+def seconds_per_call(call, arguments):
+    """The mean time of a call, over at least 10 ms of calls after a first one."""
+    call(*arguments)
+    calls = 0
+    start = time.perf_counter()
+    while (elapsed := time.perf_counter() - start) < 0.01:
+        call(*arguments)
+        calls += 1
+    return elapsed / calls
+
+
+def releases_the_lock(call, arguments):
+    """Whether call(*arguments) lets another thread run while it works.
+
+    A worker makes the calls in one loop run by C code (deque over starmap), so that between and
+    around them it runs no bytecode, the only place where a thread gives the lock up unasked. This
+    thread records, each time it holds the lock, how many calls the worker has left. Waiting for the
+    lock, it asks for a switch after the switch interval, and the interpreter then hands the lock to
+    it at the worker's next release (forced switching): a call that releases the lock lets it see a
+    count between the first call and the last; a call that keeps it, never."""
+    calls = max(3, min(200_000, int(LOOP_SECONDS / seconds_per_call(call, arguments))))
+    pending = itertools.repeat(arguments, calls)
+    worker = threading.Thread(target=deque, args=(itertools.starmap(call, pending), 0))
+    seen = set()
+    previous = sys.getswitchinterval()
+    gc.disable()  # a collection could run finalizers' bytecode in the worker
+    sys.setswitchinterval(1e-6)
+    try:
+        worker.start()
+        deadline = time.monotonic() + 60
+        while worker.is_alive() and time.monotonic() < deadline:
+            seen.add(operator.length_hint(pending))
+        worker.join(timeout=60)
+    finally:
+        sys.setswitchinterval(previous)
+        gc.enable()
+    assert not worker.is_alive()
+    return any(0 < left < calls for left in seen)
+
+
+def arguments_for(parameters, instance, ciphertext):
+    """Arguments by parameter name; a reader gets the form its class writes."""
+    samples = {
+        "c1": ciphertext,
+        "c2": ciphertext,
+        "ciphertext": ciphertext,
+        "plaintext": 123456789,
+        "scalar": 4.0,
+        "precision": 2,
+        "bytes": bytes(instance),
+        "json": instance.as_json(),
+        "security_bits": 128,
+    }
+    return tuple(samples[name] for name in parameters)
+
+
+@pytest.mark.parametrize("owner, name", CALLS, ids=[f"{owner}.{name}" for owner, name in CALLS])
+def test_the_calls_the_readme_lists_release_the_lock_and_no_others(fresh_secret, owner, name):
+    ciphertext = fresh_secret.encrypt(1.5)
+    instance = {
+        "SecretContext": fresh_secret,
+        "PublicContext": fresh_secret.as_public(),
+        "Ciphertext": ciphertext,
+    }[owner]
+    call = bindings.SecretContext if name == "SecretContext(128)" else getattr(instance, name)
+    parameters = list(inspect.signature(call).parameters)
+    arguments = arguments_for(parameters, instance, ciphertext)
+    listed = name in RELEASED
+    # Records that nobody wants cost no Python call, which would give the lock up on its own.
+    logging.disable(logging.CRITICAL)
+    try:
+        # A call that keeps the lock never lets this thread in, so one look is enough; one that
+        # releases it may, on a busy machine, be looked at while this thread waits for a core.
+        released = any(releases_the_lock(call, arguments) for _ in range(ATTEMPTS if listed else 1))
+    finally:
+        logging.disable(logging.NOTSET)
+    assert released == listed

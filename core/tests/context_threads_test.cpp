@@ -1,6 +1,6 @@
 // Threads sharing one context: encryption (which draws from the context's one generator),
 // evaluation and decryption running at once give exactly the serial results, and log records made
-// on every thread reach the sink. Build with -DRAZOZAR_TSAN=ON to run it under ThreadSanitizer.
+// on every thread reach the sink. The preset tsan runs it under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>

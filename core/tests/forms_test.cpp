@@ -5,13 +5,12 @@
 #include <expected>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "cypher/small_glwe/public_key_form.hpp"
-#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
-#include "cypher/small_glwe/secret_key_form.hpp"
 #include "fault/fault.hpp"
 #include "forms/binary_reader.hpp"
 #include "forms/binary_writer.hpp"
@@ -37,12 +36,7 @@ Bytes le(std::initializer_list<std::pair<std::uint64_t, int>> fields) {
 
 BigUint two_to(unsigned exponent) { return BigUint::pow(2, exponent); }
 
-std::string json_of(const std::function<void(JsonWriter&)>& write) {
-  std::string out;
-  JsonWriter writer(out);
-  write(writer);
-  return out;
-}
+std::string json_of(const std::function<void(JsonWriter&)>& write) { return write_sized_json<std::string>(write); }
 
 // Reads a big integer as a whole document.
 std::expected<BigUint, JsonError> biguint_from_json(std::string_view json) {
@@ -110,6 +104,26 @@ TEST(JsonWriter, SeparatesEntriesWithoutSpaces) {
               w.end_object();
             }),
             R"({"a":[18446744073709551615,null,{}],"b":0})");
+}
+
+TEST(JsonWriter, WritesIntoTheStorageItIsGivenAndNeverPastIt) {
+  const BigUint value = two_to(64) - BigUint(1);
+  const std::string_view text = "[4294967295,4294967295]";
+  // Room for the upper bound, for the exact length, and for less.
+  for (const std::size_t room : {JsonWriter::max_biguint_length(value), text.size()}) {
+    std::string out(room, '#');
+    JsonWriter writer{std::span<char>(out)};
+    writer.biguint(value);
+    EXPECT_EQ(out.substr(0, writer.size()), text);
+  }
+  std::string short_by_one(text.size() - 1, '#');
+  JsonWriter short_writer{std::span<char>(short_by_one)};
+  EXPECT_THROW(short_writer.biguint(value), InternalFault);
+  std::string one(1, '#');
+  JsonWriter writer{std::span<char>(one)};
+  writer.begin_array();
+  EXPECT_THROW(writer.end_array(), InternalFault);
+  EXPECT_EQ(one, "[");
 }
 
 TEST(BigUintForm, ReadsNonMinimalDigitsAndRefusesBadOnes) {
@@ -207,6 +221,59 @@ TEST(BinaryReader, RefusesTagsOtherThanZeroAndOne) {
   EXPECT_TRUE(present);
   EXPECT_FALSE(reader.tag(present));
   EXPECT_EQ(reader.error().message, "tag for enum is not valid, found 7");
+
+  BinaryReader withheld(bytes, ContentInErrors::Withheld);
+  ASSERT_TRUE(withheld.tag(present) && withheld.tag(present));
+  EXPECT_FALSE(withheld.tag(present));
+  EXPECT_EQ(withheld.error().message, "tag for enum is not valid, found a byte above 1");
+}
+
+TEST(JsonReader, WithheldContentNamesOnlyTheKindAtTheSamePosition) {
+  const struct {
+    std::string_view json;
+    std::string_view quoted;
+    std::string_view withheld;
+    const char* why;
+  } kCases[] = {
+      {R"(["123"])", R"(invalid type: string "123", expected u32 at line 1 column 7)",
+       "invalid type: string, expected u32 at line 1 column 7", "string element"},
+      {"[1.5]", "invalid type: floating point `1.5`, expected u32 at line 1 column 5",
+       "invalid type: floating point, expected u32 at line 1 column 5", "float element"},
+      {"[-42]", "invalid value: integer `-42`, expected u32 at line 1 column 5",
+       "invalid value: integer, expected u32 at line 1 column 5", "negative element"},
+      {"[42949672950]", "invalid value: integer `42949672950`, expected u32 at line 1 column 13",
+       "invalid value: integer, expected u32 at line 1 column 13", "element above 32 bits"},
+      {"[99999999999999999999]", "invalid value: integer `99999999999999999999`, expected u32 at line 1 column 22",
+       "invalid value: integer, expected u32 at line 1 column 22", "element above 64 bits"},
+      {"[false]", "invalid type: boolean `false`, expected u32 at line 1 column 7",
+       "invalid type: boolean, expected u32 at line 1 column 7", "boolean element"},
+      {"[{}]", "invalid type: map, expected u32 at line 1 column 2", "invalid type: map, expected u32 at line 1 column 2",
+       "map element: the kind was all it ever showed"},
+      {R"("123")", R"(invalid type: string "123", expected a sequence at line 1 column 6)",
+       "invalid type: string, expected a sequence at line 1 column 6", "string root"},
+      {"123", "invalid type: integer `123`, expected a sequence at line 1 column 4",
+       "invalid type: integer, expected a sequence at line 1 column 4", "integer root"},
+      {"[1] 123", "trailing characters at line 1 column 5", "trailing characters at line 1 column 5",
+       "trailing text is never quoted"},
+  };
+  const auto error_of = [](std::string_view json, ContentInErrors content) {
+    const auto error = read_json_document(
+        json, "a sequence",
+        [](JsonReader& reader, JsonValue& root) {
+          std::size_t count = 0;
+          return reader.for_each_element(root, count, [&](std::size_t, JsonValue& element) {
+            std::uint64_t digit = 0;
+            return reader.u64(element, digit, "u32", UINT32_MAX);
+          });
+        },
+        content);
+    return error ? error->message : std::string("no error");
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(error_of(c.json, ContentInErrors::Quoted), c.quoted);
+    EXPECT_EQ(error_of(c.json, ContentInErrors::Withheld), c.withheld);
+  }
 }
 
 TEST(JsonReader, ReportsLineAndColumnOfWhereItStopped) {
@@ -299,14 +366,14 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     Bytes bytes;
     const char* why;
   } kCases[] = {
-      {[&](JsonWriter& w) { sg::write_secret_key_json(w, secret); },
-       [&](BinaryWriter& w) { sg::write_secret_key_bytes(w, secret); }, R"({"s":[[4],[]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, secret); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, secret); }, R"({"s":[[4],[]]})",
        le({{1, 8}, {4, 4}, {0, 8}}), "secret key"},
-      {[&](JsonWriter& w) { sg::write_public_key_json(w, public_key); },
-       [&](BinaryWriter& w) { sg::write_public_key_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, public_key); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, public_key); }, R"({"col":[[0,1],[1]]})",
        le({{2, 8}, {0, 4}, {1, 4}, {1, 8}, {1, 4}}), "public key"},
-      {[&](JsonWriter& w) { sg::write_relin_key_json(w, relin); },
-       [&](BinaryWriter& w) { sg::write_relin_key_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
+      {[&](JsonWriter& w) { sg::write_key_record_json(w, relin); },
+       [&](BinaryWriter& w) { sg::write_key_record_bytes(w, relin); }, R"({"k":{"dg":1,"bm":[[5],[]],"lv":null}})",
        le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}}), "relinearisation key"},
   };
   for (const auto& c : kCases) {
@@ -315,23 +382,23 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
     EXPECT_EQ(write_sized(c.write_bytes), c.bytes);
   }
 
-  const auto read = [](std::string_view json, auto read_record, auto& out) {
+  const auto read = [](std::string_view json, auto& out) {
     return read_json_document(json, "record", [&](JsonReader& reader, JsonValue& root) {
-      return read_record(reader, root, out);
+      return sg::read_key_record_json(reader, root, out);
     });
   };
   sg::SecretKey secret_back;
-  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", sg::read_secret_key_json, secret_back).has_value());
+  EXPECT_FALSE(read(R"({"s":[[4],[]],"other":1})", secret_back).has_value());
   EXPECT_EQ(secret_back, secret);
   sg::PublicKey public_back;
-  EXPECT_FALSE(read(R"([[[0,1],[1]]])", sg::read_public_key_json, public_back).has_value());
+  EXPECT_FALSE(read(R"([[[0,1],[1]]])", public_back).has_value());
   EXPECT_EQ(public_back, public_key);
   sg::RelinKey relin_back;
-  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", sg::read_relin_key_json, relin_back).has_value());
+  EXPECT_FALSE(read(R"({"k":[1,[[5],[0]],null]})", relin_back).has_value());
   EXPECT_EQ(relin_back, relin);
   const Bytes relin_stored = le({{1, 8}, {1, 8}, {5, 4}, {0, 8}, {0, 1}});
   BinaryReader relin_bytes(relin_stored);
-  ASSERT_TRUE(sg::read_relin_key_bytes(relin_bytes, relin_back));
+  ASSERT_TRUE(sg::read_key_record_bytes(relin_bytes, relin_back));
   EXPECT_EQ(relin_back, relin);
 
   const struct {
@@ -345,7 +412,7 @@ TEST(RecordForms, WriteAndReadTheDocumentedText) {
   };
   for (const auto& c : kErrors) {
     SCOPED_TRACE(c.why);
-    const auto error = read(c.json, sg::read_secret_key_json, secret_back);
+    const auto error = read(c.json, secret_back);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, c.message);
   }

@@ -53,8 +53,9 @@ class SecretContext:
             list or a ``bytearray`` is refused). Bytes after the document are ignored.
         :returns: the context, with the stored keys and precision and a freshly seeded generator.
         :raises ValueError: "io error: unexpected end of file" for input cut short; "tag for enum
-            is not valid, found N" for a damaged optional field; "coulde not create CRT engine"
-            when the stored basis does not make an engine.
+            is not valid, found a byte above 1" for a damaged optional field; "coulde not create
+            CRT engine" when the stored basis does not make an engine. No text quotes any byte of
+            the document, so none of the key reaches a log.
         :raises TypeError: when ``bytes`` is not a ``bytes`` object.
         """
 
@@ -64,7 +65,9 @@ class SecretContext:
 
         :param json: the JSON text.
         :returns: the context, with the stored keys and precision and a freshly seeded generator.
-        :raises ValueError: the JSON reader's text, ending in " at line L column C".
+        :raises ValueError: the JSON reader's text, ending in " at line L column C". It quotes
+            nothing of the document: a wrong value is named by its kind only (``invalid type:
+            string, expected a sequence``), so no digit of the key reaches a log.
         :raises TypeError: when ``json`` is not a ``str``.
         """
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "python/log_sink.hpp"
 #include "python/ref.hpp"
 
 namespace razozar::python {
@@ -51,6 +52,9 @@ bool missing(const Function& function, std::span<const char* const> names, std::
 
 bool match_arguments(const char* owner, const char* method, std::span<const char* const> names,
                      PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, std::span<PyObject*> out) {
+  // Every call of the module starts here, before any of its work: the one place to read logging's
+  // levels where they cannot be watched.
+  refresh_logging_levels_if_polled();
   const Function function{owner, method};
   const Py_ssize_t positional = PyVectorcall_NARGS(nargs);
   if (static_cast<std::size_t>(positional) > names.size()) return too_many_positional(function, names.size(), positional);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "python/interpreter_lock.hpp"
+#include "sync/fork.hpp"
 
 namespace razozar::python {
 namespace {
@@ -29,7 +30,16 @@ void wait_until(std::atomic<std::uint64_t>& state, Done done) {
 
 }  // namespace
 
+void BorrowGate::forget_other_threads_after_fork() noexcept {
+  const std::uint64_t forks = talix::sync::fork_count();
+  if (forks == fork_count_) return;
+  fork_count_ = forks;
+  // The forking thread may itself be reading (a fork from a log handler): those reads go on.
+  state_.store(static_cast<std::uint64_t>(std::count(gates_read_here.begin(), gates_read_here.end(), this)));
+}
+
 void BorrowGate::begin_read() {
+  forget_other_threads_after_fork();
   std::uint64_t seen = state_.load();
   for (;;) {
     if (writers(seen) != 0 && !read_here(this)) {
@@ -53,6 +63,7 @@ void BorrowGate::end_read() noexcept {
 
 bool BorrowGate::begin_write() {
   if (read_here(this)) return false;
+  forget_other_threads_after_fork();
   const std::uint64_t before = state_.fetch_add(kOneWriter);
   if (readers(before) == 0) return true;
   try {

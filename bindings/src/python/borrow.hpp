@@ -6,6 +6,11 @@
 // that already reads the object (a log handler called in the middle of an operation) is an
 // exception both ways: its further reads go ahead at once, and its changes are refused, since
 // either would otherwise wait for itself.
+//
+// A forked child has only the thread that forked: the reads and changes of the parent's other
+// threads, in progress or waiting, are forgotten there at the child's first use of the gate.
+// Nothing is left half-made, since a change is made whole under the interpreter lock, which the
+// forking thread holds.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -36,8 +41,14 @@ class BorrowGate {
   void end_write() noexcept;
 
  private:
+  // Drops what other threads counted in the parent when this process is a forked child.
+  void forget_other_threads_after_fork() noexcept;
+
   // Low 32 bits: reads in progress; high 32 bits: changes pending or in progress.
   std::atomic<std::uint64_t> state_{0};
+  // The fork count (talix::sync::fork_count) under which state_ was last counted; guarded by the
+  // interpreter lock.
+  std::uint64_t fork_count_ = 0;
 };
 
 }  // namespace razozar::python

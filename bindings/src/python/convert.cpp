@@ -230,7 +230,7 @@ PyObject* from_bigint(const talix::BigInt& value) {
   return int_of_bigint(z);
 }
 
-PyObject* to_int_list(const std::vector<std::uint8_t>& bytes) {
+PyObject* to_int_list(std::span<const std::uint8_t> bytes) {
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(bytes.size())));
   if (!list) return nullptr;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -242,7 +242,7 @@ PyObject* to_int_list(const std::vector<std::uint8_t>& bytes) {
   return list.release();
 }
 
-PyObject* to_bytes_object(const std::vector<std::uint8_t>& bytes) {
+PyObject* to_bytes_object(std::span<const std::uint8_t> bytes) {
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<Py_ssize_t>(bytes.size()));
 }

@@ -47,9 +47,9 @@ template <class T>
 // A new Python int with the value (nullptr with MemoryError set on failure).
 [[nodiscard]] PyObject* from_bigint(const talix::BigInt& value);
 // A new list of ints 0 to 255.
-[[nodiscard]] PyObject* to_int_list(const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] PyObject* to_int_list(std::span<const std::uint8_t> bytes);
 // A new bytes object.
-[[nodiscard]] PyObject* to_bytes_object(const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] PyObject* to_bytes_object(std::span<const std::uint8_t> bytes);
 // A new str from UTF-8 text.
 [[nodiscard]] PyObject* to_str(std::string_view text);
 

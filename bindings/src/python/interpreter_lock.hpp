@@ -7,7 +7,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <chrono>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -17,22 +16,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "sync/spin.hpp"
-
-// The interpreter lock's state as seen from any thread (interpreter_lock_state.c). The first is
-// called with the lock held; the lock it returns stays readable until the process ends.
-extern "C" const void* razozar_interpreter_lock(void);
-extern "C" int razozar_interpreter_lock_is_held(const void* lock);
-
 namespace razozar::python {
-
-// Another thread usually holds the interpreter lock for a microsecond or two between its own calls,
-// while a thread that sleeps on the lock wakes only tens of microseconds after it is freed on a
-// virtual machine. So a thread done with its work first waits briefly for the lock to be free.
-inline void wait_briefly_for_free_lock(const void* lock) {
-  constexpr auto kSpinFor = std::chrono::microseconds(5);
-  (void)talix::sync::spin_until([&] { return razozar_interpreter_lock_is_held(lock) == 0; }, kSpinFor);
-}
 
 // Takes the interpreter lock back after PyEval_SaveThread. When the interpreter is exiting, this
 // ends a daemon thread by unwinding its stack instead of returning. The address sanitizer follows
@@ -44,10 +28,6 @@ inline void take_lock_back(PyThreadState* thread) {
 #endif
   PyEval_RestoreThread(thread);
 }
-
-// What the core's part of a method costs. Releasing and taking back the lock costs about 0.1 µs, so
-// only work well above that (a few microseconds) is worth running without it.
-enum class Cost { Cheap, Heavy };
 
 namespace detail {
 // The thread state this thread gave up for the work of with_lock_released; nullptr otherwise.
@@ -73,7 +53,6 @@ inline bool another_thread_may_run() {
 template <class Work>
 [[nodiscard]] std::invoke_result_t<Work&> with_lock_released(Work&& work) {
   if (!another_thread_may_run()) return work();
-  const void* const lock = razozar_interpreter_lock();
   PyThreadState* const thread = PyEval_SaveThread();
   detail::released_thread_state = thread;
   std::optional<std::invoke_result_t<Work&>> result;
@@ -84,7 +63,6 @@ template <class Work>
     failure = std::current_exception();
   }
   detail::released_thread_state = nullptr;
-  wait_briefly_for_free_lock(lock);
   take_lock_back(thread);
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
@@ -106,13 +84,6 @@ void with_lock_held(Work&& work) {
   work();
   PyEval_SaveThread();
   detail::released_thread_state = released;
-}
-
-// Runs work() without the interpreter lock when it is Heavy, with it when it is Cheap.
-template <class Work>
-[[nodiscard]] std::invoke_result_t<Work&> run(Cost cost, Work&& work) {
-  if (cost == Cost::Heavy) return with_lock_released(work);
-  return work();
 }
 
 }  // namespace razozar::python

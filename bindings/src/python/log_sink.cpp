@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "sync/fork.hpp"
 #include "python/interpreter_lock.hpp"
 #include "python/ref.hpp"
 
@@ -114,6 +115,7 @@ struct LoggingModule {
   PyRef get_logger;     // logging.getLogger
   PyRef logger_class;   // logging.Logger
   PyRef manager;        // logging.Logger.manager: the loggers, the disable level, _clear_cache
+  PyRef disable;        // logging.disable
   PyRef trace_level;    // 5
   PyRef warning_level;  // logging.WARNING
   long warning = 0;
@@ -145,19 +147,37 @@ class LoggingSink final : public talix::log::Sink {
     });
   }
 
-  // Hooks logging's Manager._clear_cache, which logging calls after every setLevel and
-  // logging.disable, so that the levels are read again whenever they change; then reads them.
-  // False with the exception set on failure.
-  bool watch_configuration() {
-    original_clear_cache_ = PyRef::steal(PyObject_GetAttrString(logging_.manager.get(), "_clear_cache"));
-    if (!original_clear_cache_) return false;
-    static PyMethodDef hook = {"_clear_cache", clear_cache_hook, METH_NOARGS, nullptr};
-    const PyRef self = PyRef::steal(PyCapsule_New(this, nullptr, nullptr));
-    if (!self) return false;
-    const PyRef wrapper = PyRef::steal(PyCFunction_New(&hook, self.get()));
-    if (!wrapper) return false;
-    if (PyObject_SetAttrString(logging_.manager.get(), "_clear_cache", wrapper.get()) < 0) return false;
+  // Learns of every change of logging's levels, then reads them. Logging calls its manager's
+  // private _clear_cache after every setLevel and logging.disable; hooking it makes a change known
+  // at once at no cost to calls. Where that hook is missing or is not called for both kinds of
+  // change (a release of Python that renamed it), the hook is taken out again and the levels are
+  // read at the start of every call instead (refresh_if_polled), with nothing of logging replaced.
+  // False with the exception set when logging cannot be read at all.
+  bool watch_configuration(PyObject* top_logger) {
+    if (!hook_clear_cache()) {
+      if (!PyErr_ExceptionMatches(PyExc_AttributeError) && !PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+      PyErr_Clear();
+    } else if (hook_follows_changes(top_logger)) {
+      return refresh();
+    } else if (PyErr_Occurred() || !unhook_clear_cache()) {
+      return false;
+    }
+    polled_ = true;
     return refresh();
+  }
+
+  // Reads the levels again when they are polled; called with the interpreter lock at the start of
+  // every call, before any record can be made. A failure leaves the previous levels in force.
+  void refresh_if_polled() {
+    if (!polled_ || refreshing_) return;
+    refreshing_ = true;  // the code run below may call into this module
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (!refresh()) PyErr_WriteUnraisable(logging_.get_logger.get());
+    PyErr_Restore(type, value, traceback);
+    refreshing_ = false;
   }
 
  private:
@@ -195,6 +215,48 @@ class LoggingSink final : public talix::log::Sink {
     Py_XDECREF(logger);
     if (log == nullptr) return nullptr;
     return log_methods_.emplace(std::string(target), PyRef::steal(log)).first->second.get();
+  }
+
+  // Puts a hook in place of the manager's _clear_cache. False with the exception set.
+  bool hook_clear_cache() {
+    PyObject* const manager = logging_.manager.get();
+    const PyRef own = PyRef::steal(PyObject_GenericGetDict(manager, nullptr));
+    if (!own) return false;
+    had_own_clear_cache_ = PyDict_GetItemString(own.get(), "_clear_cache") != nullptr;
+    original_clear_cache_ = PyRef::steal(PyObject_GetAttrString(manager, "_clear_cache"));
+    if (!original_clear_cache_) return false;
+    if (!PyCallable_Check(original_clear_cache_.get())) {
+      PyErr_SetString(PyExc_TypeError, "logging's manager has no callable _clear_cache");
+      return false;
+    }
+    static PyMethodDef hook = {"_clear_cache", clear_cache_hook, METH_NOARGS, nullptr};
+    const PyRef self = PyRef::steal(PyCapsule_New(this, nullptr, nullptr));
+    if (!self) return false;
+    const PyRef wrapper = PyRef::steal(PyCFunction_New(&hook, self.get()));
+    if (!wrapper) return false;
+    return PyObject_SetAttrString(manager, "_clear_cache", wrapper.get()) == 0;
+  }
+
+  // Puts the manager's _clear_cache back as it was. False with the exception set.
+  bool unhook_clear_cache() {
+    PyObject* const manager = logging_.manager.get();
+    const int done = had_own_clear_cache_ ? PyObject_SetAttrString(manager, "_clear_cache", original_clear_cache_.get())
+                                          : PyObject_DelAttrString(manager, "_clear_cache");
+    original_clear_cache_ = PyRef();
+    return done == 0;
+  }
+
+  // Whether both kinds of change reach the hook: sets the top logger's level and logging.disable's
+  // to what they already are, which changes nothing else. False, maybe with an exception set, when
+  // either does not.
+  bool hook_follows_changes(PyObject* top_logger) {
+    const std::uint64_t before = refreshes_started_;
+    const PyRef level = PyRef::steal(PyObject_GetAttrString(top_logger, "level"));
+    if (!level || !PyRef::steal(PyObject_CallMethod(top_logger, "setLevel", "O", level.get()))) return false;
+    const std::uint64_t after_set_level = refreshes_started_;
+    const PyRef disable_level = PyRef::steal(PyObject_GetAttrString(logging_.manager.get(), "disable"));
+    if (!disable_level || !PyRef::steal(PyObject_CallOneArg(logging_.disable.get(), disable_level.get()))) return false;
+    return after_set_level != before && refreshes_started_ != after_set_level;
   }
 
   static PyObject* clear_cache_hook(PyObject* self, PyObject*) {
@@ -265,26 +327,36 @@ class LoggingSink final : public talix::log::Sink {
   }
 
   LoggingModule logging_;
-  PyRef original_clear_cache_;
+  PyRef original_clear_cache_;        // while hooked
+  bool had_own_clear_cache_ = false;  // the manager itself, not its class, held _clear_cache
+  bool polled_ = false;               // no hook: the levels are read at the start of every call
+  bool refreshing_ = false;           // guarded by the interpreter lock
   std::uint64_t refreshes_started_ = 0;  // guarded by the interpreter lock
-  std::mutex levels_mutex_;
+  // Held only to read the levels, or to publish new ones under the interpreter lock, which a forking
+  // thread holds: a holder cut off by a fork was only reading, so a fork leaves the mutex free.
+  talix::sync::ForkSafeMutex levels_mutex_;
   LevelSnapshot levels_;  // guarded by levels_mutex_
   std::unordered_map<std::string, PyRef, StringHash, std::equal_to<>> log_methods_;
 };
 
+// The sink once installed; guarded by the interpreter lock.
+LoggingSink* installed_sink = nullptr;
+
 }  // namespace
 
 bool install_logging_sink() {
-  static bool installed = false;
-  if (installed) return true;
+  if (installed_sink != nullptr) return true;
   const PyRef logging = PyRef::steal(PyImport_ImportModule("logging"));
   if (!logging) return false;
   LoggingModule module;
   module.get_logger = PyRef::steal(PyObject_GetAttrString(logging.get(), "getLogger"));
   module.logger_class = PyRef::steal(PyObject_GetAttrString(logging.get(), "Logger"));
   module.warning_level = PyRef::steal(PyObject_GetAttrString(logging.get(), "WARNING"));
+  module.disable = PyRef::steal(PyObject_GetAttrString(logging.get(), "disable"));
   const PyRef null_handler_class = PyRef::steal(PyObject_GetAttrString(logging.get(), "NullHandler"));
-  if (!module.get_logger || !module.logger_class || !module.warning_level || !null_handler_class) return false;
+  if (!module.get_logger || !module.logger_class || !module.warning_level || !module.disable || !null_handler_class) {
+    return false;
+  }
   module.manager = PyRef::steal(PyObject_GetAttrString(module.logger_class.get(), "manager"));
   module.trace_level = PyRef::steal(PyLong_FromLong(kTraceLevel));
   if (!module.manager || !module.trace_level) return false;
@@ -302,9 +374,13 @@ bool install_logging_sink() {
   auto* const sink = new LoggingSink(std::move(module));
   // Installed wanting nothing; reading the levels then sets what is wanted.
   talix::log::install(sink, Level::Off);
-  if (!sink->watch_configuration()) return false;
-  installed = true;
+  if (!sink->watch_configuration(top.get())) return false;
+  installed_sink = sink;
   return true;
+}
+
+void refresh_logging_levels_if_polled() {
+  if (installed_sink != nullptr) installed_sink->refresh_if_polled();
 }
 
 }  // namespace razozar::python

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fault/fault.hpp"
+#include "memory/wipe.hpp"
 
 namespace talix {
 
@@ -44,9 +45,9 @@ BigInt::~BigInt() {
 }
 
 void BigInt::wipe() noexcept {
-  // explicit_bzero is never optimised away, and clears at memset's speed.
+  // Every limb GMP allocated, not only those the value uses.
   if (value_->_mp_alloc > 0 && value_->_mp_d != nullptr) {
-    explicit_bzero(value_->_mp_d, static_cast<std::size_t>(value_->_mp_alloc) * sizeof(mp_limb_t));
+    memory::wipe_bytes(value_->_mp_d, static_cast<std::size_t>(value_->_mp_alloc) * sizeof(mp_limb_t));
   }
   value_->_mp_size = 0;
 }

@@ -41,7 +41,11 @@ bool BinaryReader::tag(bool& present) {
   const auto bytes = take(1);
   if (!bytes) return false;
   const std::uint8_t byte = (*bytes)[0];
-  if (byte > 1) return fail("tag for enum is not valid, found " + std::to_string(byte));
+  if (byte > 1) {
+    // A damaged length can shift the reading into the key's digits, so the byte may be one of them.
+    return fail(std::string("tag for enum is not valid, found ") +
+                (content_ == ContentInErrors::Quoted ? std::to_string(byte) : "a byte above 1"));
+  }
   present = byte == 1;
   return true;
 }

@@ -15,14 +15,18 @@ namespace talix::forms {
 
 class BinaryReader {
  public:
-  explicit BinaryReader(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+  // content says whether error texts may quote bytes of the document.
+  explicit BinaryReader(std::span<const std::uint8_t> bytes,
+                        ContentInErrors content = ContentInErrors::Quoted) noexcept
+      : bytes_(bytes), content_(content) {}
 
   // The next count bytes; empty with "io error: unexpected end of file" when fewer remain.
   [[nodiscard]] std::optional<std::span<const std::uint8_t>> take(std::size_t count);
 
   // A little-endian unsigned 64-bit integer.
   [[nodiscard]] bool u64(std::uint64_t& out);
-  // A tag byte: 0 absent, 1 present; any other byte fails with "tag for enum is not valid, found N".
+  // A tag byte: 0 absent, 1 present; any other byte fails with "tag for enum is not valid, found N"
+  // (or "found a byte above 1" when content is withheld).
   [[nodiscard]] bool tag(bool& present);
   // A digit count, then that many 32-bit digits; zero digits at the top are dropped.
   [[nodiscard]] bool biguint(BigUint& out);
@@ -36,6 +40,7 @@ class BinaryReader {
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
+  ContentInErrors content_;
   std::optional<BinaryError> error_;
 };
 

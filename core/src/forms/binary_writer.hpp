@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bigint/bigint.hpp"
+#include "memory/wipe.hpp"
 
 namespace talix::forms {
 
@@ -38,12 +39,16 @@ class BinaryWriter {
   std::size_t size_ = 0;
 };
 
-// Runs walk(writer) to size the document, then again to write it into a buffer reserved once.
-template <class Walk>
-[[nodiscard]] std::vector<std::uint8_t> write_sized(const Walk& walk) {
+// The binary form of a secret document (a secret context's key): wiped when released.
+using SecretBytes = memory::WipedVector<std::uint8_t>;
+
+// Runs walk(writer) to size the document, then again to write it into Bytes (std::vector or
+// SecretBytes) of exactly that size.
+template <class Bytes = std::vector<std::uint8_t>, class Walk>
+[[nodiscard]] Bytes write_sized(const Walk& walk) {
   BinaryWriter sizing;
   walk(sizing);
-  std::vector<std::uint8_t> bytes(sizing.size());
+  Bytes bytes(sizing.size());
   BinaryWriter writer{std::span<std::uint8_t>(bytes)};
   walk(writer);
   return bytes;

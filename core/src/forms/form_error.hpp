@@ -3,6 +3,10 @@
 
 namespace talix::forms {
 
+// Whether a reader's error texts may quote the document's content. A secret context's document
+// holds the key, so its texts name only the kind of a value ("invalid type: string, expected ...").
+enum class ContentInErrors { Quoted, Withheld };
+
 // A JSON read error; the message ends with " at line L column C" (counted from 1).
 struct JsonError {
   std::string message;

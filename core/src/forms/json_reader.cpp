@@ -46,94 +46,6 @@ bool is_short_plain_unsigned(std::string_view text) {
   return std::ranges::all_of(text, is_digit);
 }
 
-bool is_json_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The value of the eight ASCII digits at text (most significant first), or nothing if any of the
-// eight bytes is not a digit. Long digit arrays are read a word at a time where they can be: a
-// byte loop spends most of its time in the multiply-add chain from one digit to the next.
-std::optional<std::uint64_t> eight_digits(const char* text) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, text, sizeof word);  // the first character lands in the lowest byte
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-  constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
-  // A digit's high nibble is 3, and stays 3 when 6 is added to the byte.
-  if ((word & kHighNibbles) != kAsciiZeros || ((word + 0x0606060606060606) & kHighNibbles) != kAsciiZeros) {
-    return std::nullopt;
-  }
-  std::uint64_t value = word - kAsciiZeros;
-  // Neighbours into pairs, pairs into fours, fours into eight; no step overflows its lane.
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
-  return (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
-}
-
-// The reader's copy of the document ends in simdjson's zeroed padding: a scan may read a word
-// that reaches past the text, and stops at the first zero byte.
-static_assert(simdjson::SIMDJSON_PADDING >= 8);
-
-// Reads one element of a digit array at text: a plain decimal integer up to UINT32_MAX, without
-// sign, fraction, exponent or leading zero. Advances text past it; false for anything else.
-bool scan_u32(const char*& text, std::uint32_t& out) {
-  constexpr std::ptrdiff_t kMaxDigits = 10;  // UINT32_MAX has ten decimal digits
-  const char* const first = text;
-  std::uint64_t value = 0;
-  if (const auto eight = eight_digits(text)) {
-    value = *eight;
-    text += 8;
-  }
-  while (is_digit(*text) && text - first < kMaxDigits) {
-    value = value * 10 + static_cast<std::uint64_t>(*text++ - '0');
-  }
-  const std::ptrdiff_t digits = text - first;
-  if (digits == 0 || is_digit(*text) || (*first == '0' && digits > 1) || value > UINT32_MAX) return false;
-  out = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-// The common shape of a digit array, scanned straight from the text at its '[': elements as
-// scan_u32 reads them, separated by commas, with JSON whitespace around any token. Appends the
-// values to out and returns true at the closing ']'. Returns false at the first byte outside that
-// shape, well-formed JSON or not: the element-wise path then reads the array again and reports
-// whatever is wrong with the reader's own texts. A zero byte is never part of the shape, so the
-// scan ends at the padding at the latest.
-bool scan_u32_array(const char* text, DigitBuffer& out) {
-  const auto skip_whitespace = [&] {
-    while (is_json_whitespace(*text)) ++text;
-  };
-  ++text;
-  skip_whitespace();
-  if (*text == ']') return true;
-  while (true) {
-    std::uint32_t value = 0;
-    if (!scan_u32(text, value)) return false;
-    out.push_back(value);
-    skip_whitespace();
-    if (*text == ']') return true;
-    if (*text++ != ',') return false;
-    skip_whitespace();
-  }
-}
-
-}  // namespace
-
-const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out) {
-  // scan_u32 reads up to eleven bytes from where it starts: ten digits and the byte after them.
-  constexpr std::ptrdiff_t kScanReach = 11;
-  if (end - text < 2 || *text != '[') return nullptr;
-  ++text;
-  if (*text == ']') return text + 1;
-  while (end - text >= kScanReach) {
-    std::uint32_t value = 0;
-    if (!scan_u32(text, value)) return nullptr;
-    out.push_back(value);
-    if (*text == ']') return text + 1;
-    if (*text++ != ',') return nullptr;
-  }
-  return nullptr;
-}
-
-namespace {
-
 // The JSON number grammar: an integer part, an optional fraction, an optional exponent.
 bool is_number_text(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
@@ -218,6 +130,11 @@ std::size_t tokenizer_error_offset(std::string_view text, simdjson::error_code e
   return 0;
 }
 
+// An integer token as messages show it: "integer `-5`", or "integer" when content is withheld.
+std::string integer_text(const JsonReader& reader, std::string_view raw) {
+  return reader.quotes_content() ? "integer `" + std::string(raw) + "`" : std::string("integer");
+}
+
 std::string with_position(std::string_view message, std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   const std::string_view before = text.substr(0, offset);
@@ -227,7 +144,8 @@ std::string with_position(std::string_view message, std::string_view text, std::
          std::to_string(offset - line_start + 1);
 }
 
-// Describes any value (a document root or a member) as "string \"abc\"", "integer `5`", "map", ...
+// Describes any value (a document root or a member) as "string \"abc\"", "integer `5`", "map", ...,
+// or by its kind alone ("string", "integer") when the reader withholds the document's content.
 // Returns nothing when the value itself is malformed; reader then holds the syntax error.
 // For a number, token is set to its text so that the error can point just after it (other scalars
 // are consumed by describing them, so the reader is already past them).
@@ -243,11 +161,12 @@ std::optional<std::string> describe(JsonReader& reader, Node& node, std::string_
     case json_type::string: {
       std::string_view text;
       if (!reader.check(node.get_string().get(text))) return std::nullopt;
-      return "string " + quoted(text);
+      return reader.quotes_content() ? "string " + quoted(text) : std::string("string");
     }
     case json_type::boolean: {
       bool flag = false;
       if (!reader.check(node.get_bool().get(flag))) return std::nullopt;
+      if (!reader.quotes_content()) return "boolean";
       return flag ? "boolean `true`" : "boolean `false`";
     }
     case json_type::null: {
@@ -266,14 +185,14 @@ std::optional<std::string> describe(JsonReader& reader, Node& node, std::string_
       }
       raw = trim(raw);
       token = raw;
-      if (is_integer_text(raw)) return "integer `" + std::string(raw) + "`";
+      if (is_integer_text(raw)) return integer_text(reader, raw);
       double value = 0;
       if (!is_number_text(raw)) {
         reader.check(simdjson::NUMBER_ERROR);
         return std::nullopt;
       }
       if (!reader.check(node.get_double().get(value))) return std::nullopt;
-      return "floating point `" + float_text(value) + "`";
+      return reader.quotes_content() ? "floating point `" + float_text(value) + "`" : std::string("floating point");
     }
   }
   reader.check(simdjson::TAPE_ERROR);
@@ -314,25 +233,13 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Zeroes a buffer that held document text (possibly a secret key) before it is released.
-void wipe(std::span<char> bytes) { explicit_bzero(bytes.data(), bytes.size()); }
-
-struct WipedPaddedString {
-  simdjson::padded_string text;
-  ~WipedPaddedString() { wipe({text.data(), text.size()}); }
-};
-
-}  // namespace
-
 std::optional<JsonError> read_json_document(std::string_view json, std::string_view root_expected,
-                                            const std::function<bool(JsonReader&, JsonValue&)>& read_root) {
+                                            const std::function<bool(JsonReader&, JsonValue&)>& read_root,
+                                            ContentInErrors content) {
   if (const auto excess = find_excess_nesting(json)) {
     return JsonError{with_position("recursion limit exceeded", json, *excess)};
   }
-  WipedPaddedString wiped{simdjson::padded_string(json)};
-  const simdjson::padded_string& padded = wiped.text;
+  const PaddedText padded(json);
   simdjson::ondemand::parser parser;
   // The scan above bounds the nesting; the parser's own bound sits just above it, since with
   // development checks on an iterator entering a container at its maximum depth is not allowed.
@@ -340,10 +247,11 @@ std::optional<JsonError> read_json_document(std::string_view json, std::string_v
     return JsonError{with_position(simdjson::error_message(error), json, 0)};
   }
   simdjson::ondemand::document document;
-  if (const auto error = parser.iterate(padded).get(document); error != simdjson::SUCCESS) {
+  if (const auto error = parser.iterate(padded.data(), padded.size(), padded.capacity()).get(document);
+      error != simdjson::SUCCESS) {
     return JsonError{with_position(simdjson::error_message(error), json, tokenizer_error_offset(json, error))};
   }
-  JsonReader reader(document, json, padded.data());
+  JsonReader reader(document, json, padded.data(), content);
   json_type type{};
   if (!reader.check(document.type().get(type))) return reader.take_error();
   if (type != json_type::object && type != json_type::array) {
@@ -396,7 +304,7 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
     // The common case, every digit of a big integer: simdjson's own parse cannot fail here.
     if (!check(value.get_uint64().get(out))) return false;
     if (out <= max) return true;
-    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+    return fail_after(raw, "invalid value: " + integer_text(*this, raw) + ", expected " + std::string(expected));
   }
   if (!is_integer_text(raw)) {
     if (!is_number_text(raw)) return check(simdjson::NUMBER_ERROR);
@@ -406,14 +314,14 @@ bool JsonReader::u64(JsonValue& value, std::uint64_t& out, std::string_view expe
   std::uint64_t parsed = 0;
   const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), parsed);
   if (error != std::errc{} || end != raw.data() + raw.size() || parsed > max) {
-    return fail_after(raw, "invalid value: integer `" + std::string(raw) + "`, expected " + std::string(expected));
+    return fail_after(raw, "invalid value: " + integer_text(*this, raw) + ", expected " + std::string(expected));
   }
   return check(value.get_uint64().get(out));
 }
 
 bool JsonReader::u32_array(JsonValue& value, DigitBuffer& out) {
   out.clear();
-  if (scan_u32_array(value.raw_json_token().data(), out)) {
+  if (scan_u32_array(value.raw_json_token().data(), Spacing::Json, out) != nullptr) {
     // Only the scan read the elements; the iterator still has to step over the array.
     simdjson::ondemand::array array;
     std::string_view whole;

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/compact_cursor.hpp"
 #include "forms/form_error.hpp"
-#include "forms/secret_buffer.hpp"
 
 namespace talix::forms {
 
@@ -24,24 +24,15 @@ using JsonValue = simdjson::ondemand::value;
 // Containers nested deeper than this are refused ("recursion limit exceeded").
 inline constexpr std::size_t kMaxJsonNesting = 128;
 
-// Big-integer digits as read from a document. They may be a secret key's, so every block the
-// buffer uses is wiped before release, including those it outgrew.
-using DigitBuffer = std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>;
-
 class JsonReader;
 
 // Parses json, hands the root value to read_root and then requires that only whitespace follows.
 // A root that is neither an object nor an array is refused as "invalid type: ..., expected " and
-// root_expected. Returns the first error, if any.
+// root_expected. Returns the first error, if any; content says whether its text may quote the document.
 [[nodiscard]] std::optional<JsonError> read_json_document(
     std::string_view json, std::string_view root_expected,
-    const std::function<bool(JsonReader& reader, JsonValue& root)>& read_root);
-
-// The digit array at text (its '[') exactly as JsonWriter writes it: elements as the readers accept
-// them, separated by single commas, no whitespace. Appends the values to out and returns the
-// position after the ']', or nullptr at the first byte outside that shape or too near end for the
-// word-at-a-time scan; the caller then reads the document with the general reader.
-[[nodiscard]] const char* scan_compact_u32_array(const char* text, const char* end, DigitBuffer& out);
+    const std::function<bool(JsonReader& reader, JsonValue& root)>& read_root,
+    ContentInErrors content = ContentInErrors::Quoted);
 
 // The layout of a plain record (object by key or array by position).
 struct StructShape {
@@ -54,8 +45,9 @@ class JsonReader {
  public:
   // text is the document as given; parsed is the padded copy that document iterates over, followed
   // by simdjson's zeroed padding.
-  JsonReader(simdjson::ondemand::document& document, std::string_view text, const char* parsed) noexcept
-      : document_(document), text_(text), parsed_(parsed) {}
+  JsonReader(simdjson::ondemand::document& document, std::string_view text, const char* parsed,
+             ContentInErrors content) noexcept
+      : document_(document), text_(text), parsed_(parsed), content_(content) {}
   JsonReader(const JsonReader&) = delete;
   JsonReader& operator=(const JsonReader&) = delete;
 
@@ -69,6 +61,8 @@ class JsonReader {
   bool invalid_type(JsonValue& value, std::string_view expected);
   [[nodiscard]] bool failed() const noexcept { return error_.has_value(); }
   [[nodiscard]] std::optional<JsonError> take_error() { return std::move(error_); }
+  // Whether messages may quote values from the document; otherwise they name only their kind.
+  [[nodiscard]] bool quotes_content() const noexcept { return content_ == ContentInErrors::Quoted; }
 
   // The JSON kind of value (object, array, string, ...).
   [[nodiscard]] bool kind(JsonValue& value, simdjson::ondemand::json_type& out);
@@ -114,6 +108,7 @@ class JsonReader {
   simdjson::ondemand::document& document_;
   std::string_view text_;
   const char* parsed_;
+  ContentInErrors content_;
   std::optional<JsonError> error_;
   DigitBuffer digits_;
 };

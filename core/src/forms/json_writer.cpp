@@ -5,15 +5,18 @@
 #include <charconv>
 #include <cstring>
 
+#include "fault/fault.hpp"
+
 namespace talix::forms {
 
-void JsonWriter::put(char c) {
-  if (out_ != nullptr) out_->push_back(c);
-  ++size_;
-}
+void JsonWriter::put(char c) { put(std::string_view(&c, 1)); }
 
 void JsonWriter::put(std::string_view text) {
-  if (out_ != nullptr) out_->append(text);
+  if (out_.data() != nullptr) {
+    // Storage is sized by a counting walk or by an upper bound: running past it is a bug in a walk.
+    if (out_.size() - size_ < text.size()) throw InternalFault("JSON writer ran past its sized buffer");
+    std::memcpy(out_.data() + size_, text.data(), text.size());
+  }
   size_ += text.size();
 }
 
@@ -132,30 +135,27 @@ void JsonWriter::biguint(const BigUint& value) {
   require_non_negative(value);
   separate();
   first_in_container_ = false;
-  if (out_ == nullptr) {
+  if (out_.data() == nullptr) {
     size_ += biguint_length(value);
     return;
   }
-  // Written straight into the string's storage: at an upper bound of its length, trimmed after,
-  // where the reserved room holds that bound, and otherwise at its exact length, so that storage
-  // sized by a counting pass is never outgrown.
-  const std::size_t start = out_->size();
-  const std::size_t bound = max_biguint_length(value);
-  const std::size_t room = out_->capacity() - start;
-  out_->resize_and_overwrite(start + (room >= bound ? bound : biguint_length(value)), [&](char* text, std::size_t) {
-    char* end = text + start;
-    *end++ = '[';
-    bool first = true;
-    for_each_digit32(value, [&](std::uint32_t digit) {
-      if (!first) *end++ = ',';
-      first = false;
-      end = write_digit_decimal(end, digit);
-    });
-    *end++ = ']';
-    // The written end, not the size argument: g++ 12's library passes the grown capacity there.
-    return static_cast<std::size_t>(end - text);
+  // Written straight into the storage, digit by digit, once the room left is known to hold the
+  // text: by its upper bound where the storage was sized by one, otherwise by its exact length.
+  const std::size_t room = out_.size() - size_;
+  if (room < max_biguint_length(value) && room < biguint_length(value)) {
+    throw InternalFault("JSON writer ran past its sized buffer");
+  }
+  char* const start = out_.data() + size_;
+  char* end = start;
+  *end++ = '[';
+  bool first = true;
+  for_each_digit32(value, [&](std::uint32_t digit) {
+    if (!first) *end++ = ',';
+    first = false;
+    end = write_digit_decimal(end, digit);
   });
-  size_ += out_->size() - start;
+  *end++ = ']';
+  size_ += static_cast<std::size_t>(end - start);
 }
 
 std::size_t JsonWriter::max_biguint_length(const BigUint& value) noexcept {

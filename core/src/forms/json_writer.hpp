@@ -1,13 +1,16 @@
 #pragma once
-// A compact JSON writer appending to a std::string: no spaces or line breaks, ',' between entries,
-// ':' directly after each key. It writes only what the stored forms need: objects, arrays,
-// unsigned integers, null and big integers as base-2^32 digit arrays.
+// A compact JSON writer: no spaces or line breaks, ',' between entries, ':' directly after each
+// key. It writes only what the stored forms need: objects, arrays, unsigned integers, null and big
+// integers as base-2^32 digit arrays. Like the binary writer it either counts the characters of a
+// walk or writes them into storage the caller sized, so a text is never copied by a regrowth.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "bigint/bigint.hpp"
+#include "memory/wipe.hpp"
 
 namespace talix::forms {
 
@@ -15,8 +18,8 @@ class JsonWriter {
  public:
   // A writer that only counts the characters it would write.
   JsonWriter() noexcept = default;
-  // Appends to out, which must outlive the writer.
-  explicit JsonWriter(std::string& out) noexcept : out_(&out) {}
+  // A writer that fills out from its start; out must hold every character the walk writes.
+  explicit JsonWriter(std::span<char> out) noexcept : out_(out) {}
 
   void begin_object();
   void end_object();
@@ -41,7 +44,7 @@ class JsonWriter {
   void put(char c);
   void put(std::string_view text);
 
-  std::string* out_ = nullptr;  // null while only counting
+  std::span<char> out_;  // empty while only counting
   std::size_t size_ = 0;
   bool first_in_container_ = true;
 };
@@ -50,15 +53,20 @@ class JsonWriter {
 // ten characters, and returns the end of what it wrote.
 [[nodiscard]] char* write_digit_decimal(char* out, std::uint32_t digit) noexcept;
 
-// Runs walk(writer) to size the text, then again to write it into a string reserved once, so the
-// text is never copied by a regrowth (a secret document leaves no stray copy behind).
-template <class Walk>
-[[nodiscard]] std::string write_sized_json(const Walk& walk) {
+// The JSON form of a secret document (a secret context's key): wiped when released.
+using SecretText = memory::WipedVector<char>;
+
+// The text in place, valid while text lives. Copying it out makes a copy nobody wipes.
+[[nodiscard]] inline std::string_view view_of(const SecretText& text) noexcept { return {text.data(), text.size()}; }
+
+// Runs walk(writer) to size the text, then again to write it into a Text (std::string or
+// SecretText) of exactly that size.
+template <class Text, class Walk>
+[[nodiscard]] Text write_sized_json(const Walk& walk) {
   JsonWriter sizing;
   walk(sizing);
-  std::string out;
-  out.reserve(sizing.size());
-  JsonWriter writer(out);
+  Text out(sizing.size(), '\0');
+  JsonWriter writer{std::span<char>(out.data(), out.size())};
   walk(writer);
   return out;
 }

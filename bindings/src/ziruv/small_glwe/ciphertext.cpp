@@ -7,7 +7,6 @@
 #include "cypher/small_glwe/ciphertext_form.hpp"
 #include "python/args.hpp"
 #include "python/convert.hpp"
-#include "python/interpreter_lock.hpp"
 #include "python/ref.hpp"
 #include "ziruv/small_glwe/module.hpp"
 
@@ -15,11 +14,11 @@ namespace razozar::ziruv::small_glwe {
 namespace {
 
 namespace sg = talix::cypher::small_glwe;
-using python::match;
-using python::named;
+using python::Call;
+using python::Kind;
+using python::Lock;
+using python::Method;
 using python::PyRef;
-using python::Signature;
-using python::with_lock_released;
 
 struct CiphertextObject {
   PyObject_HEAD
@@ -40,91 +39,48 @@ void dealloc(PyObject* self) {
   Py_DECREF(type);
 }
 
-PyObject* from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{"Ciphertext", "from_bytes", {"bytes"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const auto bytes = named("bytes", python::to_bytes((*argv)[0]));
-    if (!bytes) return nullptr;
-    return finish<BinaryForm>(with_lock_released([&] { return sg::ciphertext_from_bytes(*bytes); }), new_ciphertext);
-  });
+PyObject* from_bytes(const Call<1>& call) {
+  const auto bytes = call.converted(0, python::to_bytes);
+  if (!bytes) return nullptr;
+  return finish<BinaryForm>(call.run([&] { return sg::ciphertext_from_bytes(*bytes); }), new_ciphertext);
 }
 
-PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{"Ciphertext", "from_json", {"json"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const auto json = named("json", python::to_utf8((*argv)[0]));
-    if (!json) return nullptr;
-    return finish<JsonForm>(with_lock_released([&] { return sg::ciphertext_from_json(*json); }), new_ciphertext);
-  });
+PyObject* from_json(const Call<1>& call) {
+  const auto json = call.converted(0, python::to_utf8);
+  if (!json) return nullptr;
+  return finish<JsonForm>(call.run([&] { return sg::ciphertext_from_json(*json); }), new_ciphertext);
 }
 
-PyObject* is_exact(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static constexpr Signature<0> kSignature{"Ciphertext", "is_exact", {}};
-  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-  return PyBool_FromLong(value_of(self).lv.has_value() ? 0 : 1);
-}
+PyObject* is_exact(const Call<0>& call) { return PyBool_FromLong(value_of(call.self()).lv.has_value() ? 0 : 1); }
 
-// The binary form, written without the interpreter lock. A ciphertext never changes after it is
-// made, so it is read without a borrow.
-std::vector<std::uint8_t> written_bytes(PyObject* self) {
-  return with_lock_released([&] { return sg::ciphertext_to_bytes(value_of(self)); });
+// The binary form. A ciphertext never changes after it is made, so it is read without a borrow.
+std::vector<std::uint8_t> written_bytes(const Call<0>& call) {
+  return call.run([&] { return sg::ciphertext_to_bytes(value_of(call.self())); });
 }
 
 // The binary form as a new bytes object, for bytes() and pickles.
-PyObject* binary_form(PyObject* self) { return result(python::to_bytes_object(written_bytes(self))); }
+PyObject* binary_form(const Call<0>& call) { return result(python::to_bytes_object(written_bytes(call))); }
 
-PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{"Ciphertext", "as_bytes", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return result(python::to_int_list(written_bytes(self)));
-  });
-}
+PyObject* as_bytes(const Call<0>& call) { return result(python::to_int_list(written_bytes(call))); }
 
-PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{"Ciphertext", "as_json", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return result(python::to_str(with_lock_released([&] { return sg::ciphertext_to_json(value_of(self)); })));
-  });
+PyObject* as_json(const Call<0>& call) {
+  return result(python::to_str(call.run([&] { return sg::ciphertext_to_json(value_of(call.self())); })));
 }
 
 // --- Pickling, copying and repr --------------------------------------------------------------
 
 // Pickles as Ciphertext.from_bytes(bytes(ciphertext)).
-PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{"Ciphertext", "__reduce__", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return reduce_to_bytes(ciphertext_type(), PyRef::steal(binary_form(self)));
-  });
+PyObject* reduce(const Call<0>& call) {
+  return reduce_to_bytes(ciphertext_type(), PyRef::steal(binary_form(call)));
 }
 
 // bytes(ciphertext): the binary form, equal to bytes(ciphertext.as_bytes()) without the list.
-PyObject* bytes_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{"Ciphertext", "__bytes__", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return binary_form(self);
-  });
-}
+PyObject* bytes_method(const Call<0>& call) { return binary_form(call); }
 
 // A ciphertext never changes after it is made, so a copy, shallow or deep, can be the object itself.
-PyObject* copy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static constexpr Signature<0> kSignature{"Ciphertext", "__copy__", {}};
-  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-  return Py_NewRef(self);
-}
+PyObject* copy(const Call<0>& call) { return Py_NewRef(call.self()); }
 
-PyObject* deepcopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static constexpr Signature<1> kSignature{"Ciphertext", "__deepcopy__", {"memo"}};
-  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-  return Py_NewRef(self);
-}
+PyObject* deepcopy(const Call<1>& call) { return Py_NewRef(call.self()); }
 
 // "<Ciphertext level=2>" or "<Ciphertext exact>": what a reader needs, and never a residue.
 PyObject* repr(PyObject* self) {
@@ -133,16 +89,31 @@ PyObject* repr(PyObject* self) {
   return result(PyUnicode_FromFormat("<Ciphertext level=%llu>", static_cast<unsigned long long>(*level)));
 }
 
+// --- The class object --------------------------------------------------------------------------
+
+// One row per method (see python/args.hpp): the reading and writing of the forms release the
+// interpreter lock, the rest is too cheap to.
+constexpr const char* kClassName = "Ciphertext";
+constexpr Method kFromBytes{"from_bytes", Kind::Static, Lock::Released, from_bytes, "bytes"};
+constexpr Method kFromJson{"from_json", Kind::Static, Lock::Released, from_json, "json"};
+constexpr Method kIsExact{"is_exact", Kind::Instance, Lock::Kept, is_exact};
+constexpr Method kAsBytes{"as_bytes", Kind::Instance, Lock::Released, as_bytes};
+constexpr Method kAsJson{"as_json", Kind::Instance, Lock::Released, as_json};
+constexpr Method kReduce{"__reduce__", Kind::Instance, Lock::Released, reduce};
+constexpr Method kBytes{"__bytes__", Kind::Instance, Lock::Released, bytes_method};
+constexpr Method kCopy{"__copy__", Kind::Instance, Lock::Kept, copy};
+constexpr Method kDeepcopy{"__deepcopy__", Kind::Instance, Lock::Kept, deepcopy, "memo"};
+
 PyMethodDef methods[] = {
-    python::fastcall_method("from_bytes", from_bytes, "from_bytes(bytes)\n--\n\n", true),
-    python::fastcall_method("from_json", from_json, "from_json(json)\n--\n\n", true),
-    python::fastcall_method("is_exact", is_exact, "is_exact($self)\n--\n\n"),
-    python::fastcall_method("as_bytes", as_bytes, "as_bytes($self)\n--\n\n"),
-    python::fastcall_method("as_json", as_json, "as_json($self)\n--\n\n"),
-    python::fastcall_method("__reduce__", reduce, "__reduce__($self)\n--\n\n"),
-    python::fastcall_method("__bytes__", bytes_method, "__bytes__($self)\n--\n\n"),
-    python::fastcall_method("__copy__", copy, "__copy__($self)\n--\n\n"),
-    python::fastcall_method("__deepcopy__", deepcopy, "__deepcopy__($self, memo)\n--\n\n"),
+    method_entry<kClassName, kFromBytes>(),
+    method_entry<kClassName, kFromJson>(),
+    method_entry<kClassName, kIsExact>(),
+    method_entry<kClassName, kAsBytes>(),
+    method_entry<kClassName, kAsJson>(),
+    method_entry<kClassName, kReduce>(),
+    method_entry<kClassName, kBytes>(),
+    method_entry<kClassName, kCopy>(),
+    method_entry<kClassName, kDeepcopy>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

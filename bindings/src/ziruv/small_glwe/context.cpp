@@ -1,18 +1,21 @@
 #include "ziruv/small_glwe/context.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "api/ziruv/context.hpp"
 #include "api/ziruv/context_form.hpp"
 #include "api/ziruv/encryption.hpp"
-#include "cypher/small_glwe/crt_1d_lwe/evaluator/evaluator.hpp"
+#include "api/ziruv/evaluation.hpp"
 #include "python/args.hpp"
 #include "python/borrow.hpp"
 #include "python/convert.hpp"
-#include "python/interpreter_lock.hpp"
 #include "python/ref.hpp"
 #include "ziruv/small_glwe/ciphertext.hpp"
 #include "ziruv/small_glwe/module.hpp"
@@ -21,12 +24,10 @@ namespace razozar::ziruv::small_glwe {
 namespace {
 
 namespace sg = talix::cypher::small_glwe;
-namespace evaluator = talix::cypher::small_glwe::crt_1d_lwe::evaluator;
-using python::Cost;
-using python::match;
-using python::named;
-using python::Signature;
-using python::with_lock_released;
+using python::Call;
+using python::Kind;
+using python::Lock;
+using python::Method;
 
 // The one security level there is; contexts do not store it.
 constexpr unsigned kSecurityBits = 128;
@@ -95,171 +96,128 @@ void dealloc(PyObject* self) {
   Py_DECREF(type);
 }
 
-PyObject* evaluated(std::expected<sg::Ciphertext, evaluator::CrtLweEvaluatorError>&& outcome) {
-  if (!outcome) return raise(Evaluation{api::EvaluationError{std::move(outcome.error())}});
-  return new_ciphertext(std::move(*outcome));
-}
-
 // --- Methods of both classes -------------------------------------------------------------------
 
-// Runs operation(context, c1, c2) for a method with the parameters (c1, c2); without the interpreter
-// lock when it is Heavy.
+// Runs operation(context, c1, c2) for a method with the parameters (c1, c2).
 template <class Core, class Operation>
-PyObject* evaluate_pair(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                        PyObject* kwnames, Cost cost, Operation operation) {
-  return guarded([&]() -> PyObject* {
-    const Signature<2> signature{kClassName<Core>, method, {"c1", "c2"}};
-    const auto argv = match(signature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const sg::Ciphertext* const c1 = named("c1", ciphertext_of((*argv)[0]));
-    if (c1 == nullptr) return nullptr;
-    const sg::Ciphertext* const c2 = named("c2", ciphertext_of((*argv)[1]));
-    if (c2 == nullptr) return nullptr;
-    const ReadBorrow<Core> context(self);
-    return evaluated(python::run(cost, [&] { return operation(*context, *c1, *c2); }));
+PyObject* evaluate_pair(const Call<2>& call, Operation operation) {
+  const sg::Ciphertext* const c1 = call.converted(0, ciphertext_of);
+  if (c1 == nullptr) return nullptr;
+  const sg::Ciphertext* const c2 = call.converted(1, ciphertext_of);
+  if (c2 == nullptr) return nullptr;
+  const ReadBorrow<Core> context(call.self());
+  return finish<Evaluation>(call.run([&] { return operation(*context, *c1, *c2); }), new_ciphertext);
+}
+
+template <class Core>
+PyObject* add(const Call<2>& call) {
+  return evaluate_pair<Core>(call, [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
+    return api::sum(context, c1, c2);
   });
 }
 
 template <class Core>
-PyObject* add(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  // Cheap enough that releasing the interpreter lock would cost more than it frees.
-  return evaluate_pair<Core>(self, "add", args, nargs, kwnames, Cost::Cheap,
-                             [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-                               return evaluator::sum(context.parameters, c1, c2);
-                             });
-}
-
-template <class Core>
-PyObject* sub(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return evaluate_pair<Core>(self, "sub", args, nargs, kwnames, Cost::Cheap,
-                             [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-                               return evaluator::sub(context.parameters, c1, c2);
-                             });
-}
-
-template <class Core>
-PyObject* mul(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return evaluate_pair<Core>(self, "mul", args, nargs, kwnames, Cost::Heavy,
-                             [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
-                               return evaluator::mul_relin(context.parameters, context.relin_key, c1, c2);
-                             });
-}
-
-template <class Core>
-PyObject* div_by_scalar(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<2> kSignature{kClassName<Core>, "div_by_scalar", {"c1", "scalar"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const sg::Ciphertext* const c1 = named("c1", ciphertext_of((*argv)[0]));
-    if (c1 == nullptr) return nullptr;
-    const auto scalar = named("scalar", python::to_double((*argv)[1]));
-    if (!scalar) return nullptr;
-    const ReadBorrow<Core> context(self);
-    // The public keys used are the context's public_keys record, never its encryption key.
-    return evaluated(with_lock_released([&] {
-      return evaluator::div_by_scalar(context->parameters, *c1, *scalar, context->relin_key, context->public_keys);
-    }));
+PyObject* sub(const Call<2>& call) {
+  return evaluate_pair<Core>(call, [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
+    return api::sub(context, c1, c2);
   });
 }
 
 template <class Core>
-PyObject* from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{kClassName<Core>, "from_bytes", {"bytes"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const auto bytes = named("bytes", python::to_bytes((*argv)[0]));
-    if (!bytes) return nullptr;
-    return finish<BinaryForm>(with_lock_released([&] {
-                                if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                  return api::secret_context_from_bytes(*bytes);
-                                } else {
-                                  return api::public_context_from_bytes(*bytes);
-                                }
-                              }),
-                              new_context<Core>);
+PyObject* mul(const Call<2>& call) {
+  return evaluate_pair<Core>(call, [](const Core& context, const sg::Ciphertext& c1, const sg::Ciphertext& c2) {
+    return api::mul(context, c1, c2);
   });
 }
 
 template <class Core>
-PyObject* from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{kClassName<Core>, "from_json", {"json"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const auto json = named("json", python::to_utf8((*argv)[0]));
-    if (!json) return nullptr;
-    return finish<JsonForm>(with_lock_released([&] {
-                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                return api::secret_context_from_json(*json);
-                              } else {
-                                return api::public_context_from_json(*json);
-                              }
-                            }),
-                            new_context<Core>);
-  });
+PyObject* div_by_scalar(const Call<2>& call) {
+  const sg::Ciphertext* const c1 = call.converted(0, ciphertext_of);
+  if (c1 == nullptr) return nullptr;
+  const auto scalar = call.converted(1, python::to_double);
+  if (!scalar) return nullptr;
+  const ReadBorrow<Core> context(call.self());
+  return finish<Evaluation>(call.run([&] { return api::div_by_scalar(*context, *c1, *scalar); }), new_ciphertext);
 }
 
-// The binary form, written without the interpreter lock under a read borrow. A secret context's
-// comes in a buffer that wipes it when released.
+// The context of Core's kind read from its binary form.
 template <class Core>
-auto written_bytes(PyObject* self) {
-  const ReadBorrow<Core> context(self);
-  return with_lock_released([&] { return api::context_to_bytes(*context); });
+auto context_from_bytes(std::span<const std::uint8_t> bytes) {
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return api::secret_context_from_bytes(bytes);
+  } else {
+    return api::public_context_from_bytes(bytes);
+  }
+}
+
+// The context of Core's kind read from its JSON form.
+template <class Core>
+auto context_from_json(std::string_view json) {
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return api::secret_context_from_json(json);
+  } else {
+    return api::public_context_from_json(json);
+  }
+}
+
+template <class Core>
+PyObject* from_bytes(const Call<1>& call) {
+  const auto bytes = call.converted(0, python::to_bytes);
+  if (!bytes) return nullptr;
+  return finish<BinaryForm>(call.run([&] { return context_from_bytes<Core>(*bytes); }), new_context<Core>);
+}
+
+template <class Core>
+PyObject* from_json(const Call<1>& call) {
+  const auto json = call.converted(0, python::to_utf8);
+  if (!json) return nullptr;
+  return finish<JsonForm>(call.run([&] { return context_from_json<Core>(*json); }), new_context<Core>);
+}
+
+// The binary form, written under a read borrow. A secret context's comes in a buffer that wipes it
+// when released.
+template <class Core>
+auto written_bytes(const Call<0>& call) {
+  const ReadBorrow<Core> context(call.self());
+  return call.run([&] { return api::context_to_bytes(*context); });
 }
 
 // The binary form as a new bytes object, for bytes() and pickles; a secret context's holds its key.
 template <class Core>
-PyObject* binary_form(PyObject* self) {
-  return result(python::to_bytes_object(written_bytes<Core>(self)));
+PyObject* binary_form(const Call<0>& call) {
+  return result(python::to_bytes_object(written_bytes<Core>(call)));
 }
 
 // A list of ints for a secret context, a bytes object for a public context.
 template <class Core>
-PyObject* as_bytes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{kClassName<Core>, "as_bytes", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    if constexpr (std::is_same_v<Core, api::SecretContext>) {
-      return result(python::to_int_list(written_bytes<Core>(self)));
-    } else {
-      return binary_form<Core>(self);
-    }
-  });
+PyObject* as_bytes(const Call<0>& call) {
+  if constexpr (std::is_same_v<Core, api::SecretContext>) {
+    return result(python::to_int_list(written_bytes<Core>(call)));
+  } else {
+    return binary_form<Core>(call);
+  }
 }
 
 // bytes(context): the binary form, equal to bytes(context.as_bytes()).
 template <class Core>
-PyObject* bytes_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{kClassName<Core>, "__bytes__", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return binary_form<Core>(self);
-  });
+PyObject* bytes_method(const Call<0>& call) {
+  return binary_form<Core>(call);
 }
 
 template <class Core>
-PyObject* as_json(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{kClassName<Core>, "as_json", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    const ReadBorrow<Core> context(self);
-    // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
-    const auto json = with_lock_released([&] { return api::context_to_json(*context); });
-    return result(python::to_str(static_cast<const std::string&>(json)));
-  });
+PyObject* as_json(const Call<0>& call) {
+  const ReadBorrow<Core> context(call.self());
+  // A secret context's text comes in a buffer that wipes it when `json` goes out of scope.
+  const auto json = call.run([&] { return api::context_to_json(*context); });
+  return result(python::to_str({json.data(), json.size()}));
 }
 
 template <class Core>
-PyObject* set_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static constexpr Signature<1> kSignature{kClassName<Core>, "set_precision", {"precision"}};
-  const auto argv = match(kSignature, args, nargs, kwnames);
-  if (!argv) return nullptr;
+PyObject* set_precision(const Call<1>& call) {
   // Any unsigned 64-bit value is stored unchecked; the conversion raises OverflowError outside that range.
-  const auto precision = named("precision", python::to_u64((*argv)[0]));
+  const auto precision = call.converted(0, python::to_u64);
   if (!precision) return nullptr;
-  ContextObject<Core>* const object = object_of<Core>(self);
+  ContextObject<Core>* const object = object_of<Core>(call.self());
   if (!object->borrows.begin_write()) {
     PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
     return nullptr;
@@ -270,11 +228,9 @@ PyObject* set_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 }
 
 template <class Core>
-PyObject* get_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static constexpr Signature<0> kSignature{kClassName<Core>, "get_precision", {}};
-  if (!match(kSignature, args, nargs, kwnames)) return nullptr;
+PyObject* get_precision(const Call<0>& call) {
   // set_precision changes the value only while holding the interpreter lock, as this call does.
-  return result(PyLong_FromUnsignedLongLong(object_of<Core>(self)->value.parameters.floating_point_precision));
+  return result(PyLong_FromUnsignedLongLong(object_of<Core>(call.self())->value.parameters.floating_point_precision));
 }
 
 // --- Pickling, copying and repr of both classes ------------------------------------------------
@@ -282,51 +238,34 @@ PyObject* get_precision(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 // Pickles as <class>.from_bytes(<binary form>); a secret context's pickle therefore carries its
 // secret key, exactly as as_bytes does. Loading it seeds a fresh generator, as reading does.
 template <class Core>
-PyObject* reduce(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{kClassName<Core>, "__reduce__", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return reduce_to_bytes(type_of<Core>(), python::PyRef::steal(binary_form<Core>(self)));
-  });
+PyObject* reduce(const Call<0>& call) {
+  return reduce_to_bytes(type_of<Core>(), python::PyRef::steal(binary_form<Core>(call)));
 }
 
 // An independent context equal to the receiver in both stored forms, made through the binary form
 // without any Python object in between; it gets a freshly seeded generator, as reading does (two
 // contexts drawing the same masks would be a leak).
-template <class Core>
-PyObject* copied(PyObject* self) {
-  const ReadBorrow<Core> context(self);
-  return finish<BinaryForm>(with_lock_released([&] {
+template <class Core, std::size_t N>
+PyObject* copied(const Call<N>& call) {
+  const ReadBorrow<Core> context(call.self());
+  return finish<BinaryForm>(call.run([&] {
                               // Bound by reference: a secret context's bytes stay in their wiping
                               // buffer until it is released.
                               const auto written = api::context_to_bytes(*context);
-                              const std::vector<std::uint8_t>& bytes = written;
-                              if constexpr (std::is_same_v<Core, api::SecretContext>) {
-                                return api::secret_context_from_bytes(bytes);
-                              } else {
-                                return api::public_context_from_bytes(bytes);
-                              }
+                              return context_from_bytes<Core>(written);
                             }),
                             new_context<Core>);
 }
 
 // A context holds no Python objects, so a shallow copy is as deep as a deep one.
 template <class Core>
-PyObject* copy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{kClassName<Core>, "__copy__", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return copied<Core>(self);
-  });
+PyObject* copy(const Call<0>& call) {
+  return copied<Core>(call);
 }
 
 template <class Core>
-PyObject* deepcopy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{kClassName<Core>, "__deepcopy__", {"memo"}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    return copied<Core>(self);
-  });
+PyObject* deepcopy(const Call<1>& call) {
+  return copied<Core>(call);
 }
 
 // "<SecretContext security=128 precision=2>", "<PublicContext precision=2>": settings only, never
@@ -347,95 +286,69 @@ PyObject* repr(PyObject* self) {
 using Secret = api::SecretContext;
 using Public = api::PublicContext;
 
-PyObject* new_secret_context(PyTypeObject*, PyObject* args, PyObject* kwargs) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{"SecretContext", "__new__", {"security_bits"}};
-    const auto argv = match(kSignature, args, kwargs);
-    if (!argv) return nullptr;
-    const auto bits = named("security_bits", python::to_u64((*argv)[0]));
-    if (!bits) return nullptr;
-    if (*bits != kSecurityBits) return raise(UnsupportedSecurityLevel{});
-    return finish<ContextCreation>(with_lock_released([] { return api::new_with_bits(api::SecurityLevel::Bits128); }),
-                                   new_context<Secret>);
-  });
+PyObject* new_secret_context(const Call<1>& call) {
+  const auto bits = call.converted(0, python::to_u64);
+  if (!bits) return nullptr;
+  if (*bits != kSecurityBits) return raise(UnsupportedSecurityLevel{});
+  return finish<ContextCreation>(call.run([] { return api::new_with_bits(api::SecurityLevel::Bits128); }),
+                                 new_context<Secret>);
 }
 
-PyObject* encrypt(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<1> kSignature{"SecretContext", "encrypt", {"plaintext"}};
-    const auto argv = match(kSignature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    PyObject* const plaintext = (*argv)[0];
-    // An integer value (index protocol, so True is 1) is encrypted exactly; otherwise a float
-    // conversion is tried. The conversions' own exceptions are not the caller's concern.
-    if (auto integer = python::to_bigint(plaintext)) {
-      const ReadBorrow<Secret> context(self);
-      return finish<Encryption>(with_lock_released([&] { return api::encrypt(*context, std::move(*integer)); }),
-                                new_ciphertext);
-    }
-    PyErr_Clear();
-    if (const auto x = python::to_double(plaintext)) {
-      const ReadBorrow<Secret> context(self);
-      return finish<Encryption>(with_lock_released([&] { return api::encrypt(*context, *x); }), new_ciphertext);
-    }
-    PyErr_Clear();
-    return raise(UnsupportedPlaintextType{});
-  });
+PyObject* encrypt(const Call<1>& call) {
+  PyObject* const plaintext = call[0];
+  // An integer value (index protocol, so True is 1) is encrypted exactly; otherwise a float
+  // conversion is tried. The conversions' own exceptions are not the caller's concern.
+  if (auto integer = python::to_bigint(plaintext)) {
+    const ReadBorrow<Secret> context(call.self());
+    return finish<Encryption>(call.run([&] { return api::encrypt(*context, std::move(*integer)); }), new_ciphertext);
+  }
+  PyErr_Clear();
+  if (const auto x = python::to_double(plaintext)) {
+    const ReadBorrow<Secret> context(call.self());
+    return finish<Encryption>(call.run([&] { return api::encrypt(*context, *x); }), new_ciphertext);
+  }
+  PyErr_Clear();
+  return raise(UnsupportedPlaintextType{});
 }
 
 // Runs operation(context, ciphertext) for a method with the one parameter `ciphertext`.
 template <class Operation>
-PyObject* with_ciphertext(PyObject* self, const char* method, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames, Operation operation) {
-  return guarded([&]() -> PyObject* {
-    const Signature<1> signature{"SecretContext", method, {"ciphertext"}};
-    const auto argv = match(signature, args, nargs, kwnames);
-    if (!argv) return nullptr;
-    const sg::Ciphertext* const ciphertext = named("ciphertext", ciphertext_of((*argv)[0]));
-    if (ciphertext == nullptr) return nullptr;
-    const ReadBorrow<Secret> context(self);
-    return operation(*context, *ciphertext);
+PyObject* with_ciphertext(const Call<1>& call, Operation operation) {
+  const sg::Ciphertext* const ciphertext = call.converted(0, ciphertext_of);
+  if (ciphertext == nullptr) return nullptr;
+  const ReadBorrow<Secret> context(call.self());
+  return operation(*context, *ciphertext);
+}
+
+PyObject* decrypt_float(const Call<1>& call) {
+  return with_ciphertext(call, [&](const Secret& context, const sg::Ciphertext& ciphertext) {
+    return finish<Decryption>(call.run([&] { return api::decrypt_double(context, ciphertext); }),
+                              [](double x) { return result(PyFloat_FromDouble(x)); });
   });
 }
 
-PyObject* decrypt_float(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return with_ciphertext(self, "decrypt_float", args, nargs, kwnames,
-                         [](const Secret& context, const sg::Ciphertext& ciphertext) {
-                           return finish<Decryption>(
-                               with_lock_released([&] { return api::decrypt_double(context, ciphertext); }),
-                               [](double x) { return result(PyFloat_FromDouble(x)); });
-                         });
+PyObject* decrypt_int(const Call<1>& call) {
+  return with_ciphertext(call, [&](const Secret& context, const sg::Ciphertext& ciphertext) {
+    return finish<Decryption>(call.run([&] { return api::decrypt_bigint(context, ciphertext); }),
+                              [](const talix::BigInt& value) { return result(python::from_bigint(value)); });
+  });
 }
 
-PyObject* decrypt_int(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return with_ciphertext(self, "decrypt_int", args, nargs, kwnames,
-                         [](const Secret& context, const sg::Ciphertext& ciphertext) {
-                           return finish<Decryption>(
-                               with_lock_released([&] { return api::decrypt_bigint(context, ciphertext); }),
-                               [](const talix::BigInt& value) { return result(python::from_bigint(value)); });
-                         });
-}
-
-PyObject* partial_decrypt(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return with_ciphertext(self, "partial_decrypt", args, nargs, kwnames,
-                         [](const Secret& context, const sg::Ciphertext& ciphertext) {
-                           return new_ciphertext(api::partial_decrypt(context, ciphertext));
-                         });
+PyObject* partial_decrypt(const Call<1>& call) {
+  return with_ciphertext(call, [&](const Secret& context, const sg::Ciphertext& ciphertext) {
+    return new_ciphertext(call.run([&] { return api::partial_decrypt(context, ciphertext); }));
+  });
 }
 
 // The receiver is never changed: a copy is made, and only the copy becomes the public context.
-PyObject* as_public(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    static constexpr Signature<0> kSignature{"SecretContext", "as_public", {}};
-    if (!match(kSignature, args, nargs, kwnames)) return nullptr;
-    const ReadBorrow<Secret> context(self);
-    return finish<ContextCreation>(with_lock_released([&]() -> std::expected<Public, api::ContextCreationError> {
-                                     auto copy = api::try_clone(*context);
-                                     if (!copy) return std::unexpected(std::move(copy.error()));
-                                     return api::to_public(std::move(*copy));
-                                   }),
-                                   new_context<Public>);
-  });
+PyObject* as_public(const Call<0>& call) {
+  const ReadBorrow<Secret> context(call.self());
+  return finish<ContextCreation>(call.run([&]() -> std::expected<Public, api::ContextCreationError> {
+                                   auto copy = api::try_clone(*context);
+                                   if (!copy) return std::unexpected(std::move(copy.error()));
+                                   return api::to_public(std::move(*copy));
+                                 }),
+                                 new_context<Public>);
 }
 
 PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
@@ -443,67 +356,111 @@ PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
   return nullptr;
 }
 
-// --- Class objects ---------------------------------------------------------------------------------
+// --- The method rows and the class objects ---------------------------------------------------
 
-using python::fastcall_method;
+// One row per method (see python/args.hpp). The rows of the methods both classes have are shared;
+// the calls that release the interpreter lock are the ones whose work takes more than a few
+// microseconds: key generation, encryption, decryption, products, quotients and the stored forms.
+template <class Core>
+constexpr Method kFromBytes{"from_bytes", Kind::Static, Lock::Released, from_bytes<Core>, "bytes"};
+template <class Core>
+constexpr Method kFromJson{"from_json", Kind::Static, Lock::Released, from_json<Core>, "json"};
+template <class Core>
+constexpr Method kAdd{"add", Kind::Instance, Lock::Kept, add<Core>, "c1", "c2"};
+template <class Core>
+constexpr Method kSub{"sub", Kind::Instance, Lock::Kept, sub<Core>, "c1", "c2"};
+template <class Core>
+constexpr Method kMul{"mul", Kind::Instance, Lock::Released, mul<Core>, "c1", "c2"};
+template <class Core>
+constexpr Method kDivByScalar{"div_by_scalar", Kind::Instance, Lock::Released, div_by_scalar<Core>, "c1", "scalar"};
+template <class Core>
+constexpr Method kAsBytes{"as_bytes", Kind::Instance, Lock::Released, as_bytes<Core>};
+template <class Core>
+constexpr Method kAsJson{"as_json", Kind::Instance, Lock::Released, as_json<Core>};
+template <class Core>
+constexpr Method kSetPrecision{"set_precision", Kind::Instance, Lock::Kept, set_precision<Core>, "precision"};
+template <class Core>
+constexpr Method kGetPrecision{"get_precision", Kind::Instance, Lock::Kept, get_precision<Core>};
+template <class Core>
+constexpr Method kReduce{"__reduce__", Kind::Instance, Lock::Released, reduce<Core>};
+template <class Core>
+constexpr Method kBytes{"__bytes__", Kind::Instance, Lock::Released, bytes_method<Core>};
+template <class Core>
+constexpr Method kCopy{"__copy__", Kind::Instance, Lock::Released, copy<Core>};
+template <class Core>
+constexpr Method kDeepcopy{"__deepcopy__", Kind::Instance, Lock::Released, deepcopy<Core>, "memo"};
 
-PyMethodDef secret_methods[] = {
-    fastcall_method("from_bytes", from_bytes<Secret>, "from_bytes(bytes)\n--\n\n", true),
-    fastcall_method("from_json", from_json<Secret>, "from_json(json)\n--\n\n", true),
-    fastcall_method("encrypt", encrypt, "encrypt($self, plaintext)\n--\n\n"),
-    fastcall_method("decrypt_float", decrypt_float, "decrypt_float($self, ciphertext)\n--\n\n"),
-    fastcall_method("decrypt_int", decrypt_int, "decrypt_int($self, ciphertext)\n--\n\n"),
-    fastcall_method("partial_decrypt", partial_decrypt, "partial_decrypt($self, ciphertext)\n--\n\n"),
-    fastcall_method("add", add<Secret>, "add($self, c1, c2)\n--\n\n"),
-    fastcall_method("sub", sub<Secret>, "sub($self, c1, c2)\n--\n\n"),
-    fastcall_method("mul", mul<Secret>, "mul($self, c1, c2)\n--\n\n"),
-    fastcall_method("div_by_scalar", div_by_scalar<Secret>, "div_by_scalar($self, c1, scalar)\n--\n\n"),
-    fastcall_method("as_bytes", as_bytes<Secret>, "as_bytes($self)\n--\n\n"),
-    fastcall_method("as_json", as_json<Secret>, "as_json($self)\n--\n\n"),
-    fastcall_method("set_precision", set_precision<Secret>, "set_precision($self, precision)\n--\n\n"),
-    fastcall_method("get_precision", get_precision<Secret>, "get_precision($self)\n--\n\n"),
-    fastcall_method("as_public", as_public, "as_public($self)\n--\n\n"),
-    fastcall_method("__reduce__", reduce<Secret>, "__reduce__($self)\n--\n\n"),
-    fastcall_method("__bytes__", bytes_method<Secret>, "__bytes__($self)\n--\n\n"),
-    fastcall_method("__copy__", copy<Secret>, "__copy__($self)\n--\n\n"),
-    fastcall_method("__deepcopy__", deepcopy<Secret>, "__deepcopy__($self, memo)\n--\n\n"),
-    {nullptr, nullptr, 0, nullptr},
-};
+// SecretContext's own rows; its constructor's also gives the class its text signature.
+constexpr Method kNewSecretContext{"__new__", Kind::Static, Lock::Released, new_secret_context, "security_bits"};
+constexpr Method kEncrypt{"encrypt", Kind::Instance, Lock::Released, encrypt, "plaintext"};
+constexpr Method kDecryptFloat{"decrypt_float", Kind::Instance, Lock::Released, decrypt_float, "ciphertext"};
+constexpr Method kDecryptInt{"decrypt_int", Kind::Instance, Lock::Released, decrypt_int, "ciphertext"};
+// Only a copy and a warning: cheaper than releasing the lock.
+constexpr Method kPartialDecrypt{"partial_decrypt", Kind::Instance, Lock::Kept, partial_decrypt, "ciphertext"};
+constexpr Method kAsPublic{"as_public", Kind::Instance, Lock::Released, as_public};
 
-PyMethodDef public_methods[] = {
-    fastcall_method("add", add<Public>, "add($self, c1, c2)\n--\n\n"),
-    fastcall_method("sub", sub<Public>, "sub($self, c1, c2)\n--\n\n"),
-    fastcall_method("mul", mul<Public>, "mul($self, c1, c2)\n--\n\n"),
-    fastcall_method("div_by_scalar", div_by_scalar<Public>, "div_by_scalar($self, c1, scalar)\n--\n\n"),
-    fastcall_method("from_bytes", from_bytes<Public>, "from_bytes(bytes)\n--\n\n", true),
-    fastcall_method("from_json", from_json<Public>, "from_json(json)\n--\n\n", true),
-    fastcall_method("as_bytes", as_bytes<Public>, "as_bytes($self)\n--\n\n"),
-    fastcall_method("as_json", as_json<Public>, "as_json($self)\n--\n\n"),
-    fastcall_method("set_precision", set_precision<Public>, "set_precision($self, precision)\n--\n\n"),
-    fastcall_method("get_precision", get_precision<Public>, "get_precision($self)\n--\n\n"),
-    fastcall_method("__reduce__", reduce<Public>, "__reduce__($self)\n--\n\n"),
-    fastcall_method("__bytes__", bytes_method<Public>, "__bytes__($self)\n--\n\n"),
-    fastcall_method("__copy__", copy<Public>, "__copy__($self)\n--\n\n"),
-    fastcall_method("__deepcopy__", deepcopy<Public>, "__deepcopy__($self, memo)\n--\n\n"),
-    {nullptr, nullptr, 0, nullptr},
-};
+template <class Core, const auto& Row>
+PyMethodDef entry() {
+  return method_entry<kClassName<Core>, Row>();
+}
 
-// The class documentation is the constructor's text signature only.
-char secret_doc[] = "SecretContext(security_bits)\n--\n\n";
+// The method table entries of both classes.
+template <class Core>
+std::array<PyMethodDef, 14> shared_methods() {
+  return {
+      entry<Core, kAdd<Core>>(),
+      entry<Core, kSub<Core>>(),
+      entry<Core, kMul<Core>>(),
+      entry<Core, kDivByScalar<Core>>(),
+      entry<Core, kFromBytes<Core>>(),
+      entry<Core, kFromJson<Core>>(),
+      entry<Core, kAsBytes<Core>>(),
+      entry<Core, kAsJson<Core>>(),
+      entry<Core, kSetPrecision<Core>>(),
+      entry<Core, kGetPrecision<Core>>(),
+      entry<Core, kReduce<Core>>(),
+      entry<Core, kBytes<Core>>(),
+      entry<Core, kCopy<Core>>(),
+      entry<Core, kDeepcopy<Core>>(),
+  };
+}
+
+std::array<PyMethodDef, 5> secret_only_methods() {
+  return {
+      entry<Secret, kEncrypt>(),
+      entry<Secret, kDecryptFloat>(),
+      entry<Secret, kDecryptInt>(),
+      entry<Secret, kPartialDecrypt>(),
+      entry<Secret, kAsPublic>(),
+  };
+}
+
+// A class's method table: the entries of the parts in order, then the sentinel that ends it.
+template <std::size_t... N>
+std::array<PyMethodDef, (N + ... + 1)> method_table(const std::array<PyMethodDef, N>&... parts) {
+  std::array<PyMethodDef, (N + ... + 1)> table{};
+  auto next = table.begin();
+  ((next = std::copy(parts.begin(), parts.end(), next)), ...);
+  return table;
+}
+
+auto secret_methods = method_table(shared_methods<Secret>(), secret_only_methods());
+auto public_methods = method_table(shared_methods<Public>());
 
 PyType_Slot secret_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(new_secret_context)},
+    {Py_tp_new, reinterpret_cast<void*>(construct<kClassName<Secret>, kNewSecretContext>)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc<Secret>)},
-    {Py_tp_methods, secret_methods},
+    {Py_tp_methods, secret_methods.data()},
     {Py_tp_repr, reinterpret_cast<void*>(repr<Secret>)},
-    {Py_tp_doc, secret_doc},
+    // The class's documentation is its constructor's text signature only; the type copies it.
+    {Py_tp_doc, const_cast<char*>(python::kClassTextSignature<kClassName<Secret>, kNewSecretContext>.data())},
     {0, nullptr},
 };
 
 PyType_Slot public_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc<Public>)},
-    {Py_tp_methods, public_methods},
+    {Py_tp_methods, public_methods.data()},
     {Py_tp_repr, reinterpret_cast<void*>(repr<Public>)},
     {0, nullptr},
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The submodule `small_glwe_bindings`: the bindings' error type and its one mapping to a Python
-// exception, the PanicException raised for internal faults, and the registration of the classes.
+// exception, the PanicException raised for internal faults, the method table entries made from the
+// methods' rows, and the registration of the classes.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -16,6 +17,7 @@
 #include "error/variant_error.hpp"
 #include "fault/fault.hpp"
 #include "forms/form_error.hpp"
+#include "python/args.hpp"
 #include "python/ref.hpp"
 
 namespace razozar::ziruv::small_glwe {
@@ -76,6 +78,33 @@ template <class Wrap, class T, class E, class Convert>
 [[nodiscard]] PyObject* finish(std::expected<T, E>&& outcome, Convert&& convert) {
   if (!outcome) return raise(Error{Wrap{std::move(outcome.error())}});
   return convert(std::move(*outcome));
+}
+
+// The C function of the method `Row` of the class named Owner: matches the call's arguments to
+// the row's parameters, then runs the row's body, guarded.
+template <const char* const& Owner, const auto& Row>
+[[nodiscard]] PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    const auto arguments = python::match(Owner, Row, args, nargs, kwnames);
+    if (!arguments) return nullptr;
+    return Row.body(python::Call{self, *arguments, Row});
+  });
+}
+
+// The method table entry of the row `Row` in the class named Owner.
+template <const char* const& Owner, const auto& Row>
+[[nodiscard]] PyMethodDef method_entry() {
+  return python::fastcall_method(Row.name, call_method<Owner, Row>, python::kTextSignature<Row>.data(), Row.kind);
+}
+
+// The tp_new of the class named Owner from its constructor's row (tuple-and-dict arguments).
+template <const char* const& Owner, const auto& Row>
+[[nodiscard]] PyObject* construct(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    const auto arguments = python::match(Owner, Row, args, kwargs);
+    if (!arguments) return nullptr;
+    return Row.body(python::Call{nullptr, *arguments, Row});
+  });
 }
 
 // __reduce__'s value (type.from_bytes, (binary_form,)), binary_form a bytes object: a pickle names

@@ -52,7 +52,7 @@ std::string display(const DecryptionError& error) {
   return "todo: unsupported";
 }
 
-std::string display(const EvaluationError& error) { return "evaluation error: " + error::debug(error.inner); }
+std::string display(const EvaluationError& error) { return "evaluation error: " + error::debug(error); }
 
 std::string display(const CrtEngineGenerationError& /*error*/) { return "coulde not create CRT engine"; }
 

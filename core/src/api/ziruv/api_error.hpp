@@ -39,10 +39,9 @@ using DecryptionError =
                  error::Flag<"MissingCrtEngine">, error::Wrapped<"Decoding", lwe::encoding::DecodingError>,
                  error::Flag<"Unsupported">>;
 
-// Wraps the evaluator's error; made by the callers of the evaluator.
-struct EvaluationError {
-  lwe::evaluator::CrtLweEvaluatorError inner;
-};
+// Why an evaluation failed: the evaluator's error itself, since the API adds no failure of its own;
+// so the evaluator's result is passed on as it is, without moving the ciphertext into another type.
+using EvaluationError = lwe::evaluator::CrtLweEvaluatorError;
 
 // Rebuilding a stored secret context's engine failed; the cause is not kept.
 struct CrtEngineGenerationError {};

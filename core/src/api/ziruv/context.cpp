@@ -39,6 +39,13 @@ std::unexpected<ContextCreationError> fail(T alternative) {
 
 }  // namespace
 
+std::optional<lwe::FirstResidueKey> first_residue_key_of(const lwe::Parameters& parameters,
+                                                        const SecretEncryptionKey& key,
+                                                        const std::optional<sg::CrtEngine>& engine) {
+  if (!engine) return std::nullopt;
+  return lwe::first_residue_key(parameters, sg::first_prime(*engine), key.secret_key.s);
+}
+
 std::expected<LevelConstants, ContextCreationError> parse_level_constants(SecurityLevel level) {
   if (level != SecurityLevel::Bits128) return fail(error::Flag<"MissingPrime">{});
   auto p1 = BigUint::from_decimal(kP1Text);

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <variant>
 
 #include "api/ziruv/api_error.hpp"
 #include "cypher/small_glwe/crt.hpp"
+#include "cypher/small_glwe/crt_1d_lwe/cypher.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/parameters.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/public_keys.hpp"
 #include "cypher/small_glwe/relin_key.hpp"
@@ -39,7 +41,29 @@ struct EncryptionKeyOf<Public> {
   using type = lwe::PublicKeys;
 };
 
-// Members in their stored order; the engine is held in memory only (rebuilt from the basis).
+// A secret context's shortcut to decryption modulo p1 (absent where it does not apply); a public
+// context has none.
+template <class Marker>
+struct FirstResidueKeyOf {
+  using type = std::monostate;
+};
+template <>
+struct FirstResidueKeyOf<Secret> {
+  using type = std::optional<lwe::FirstResidueKey>;
+};
+
+// Decided once, when the context is made: the members it depends on (the parameters' delta and
+// modulus, the key, the engine) are never replaced afterwards.
+[[nodiscard]] std::optional<lwe::FirstResidueKey> first_residue_key_of(const lwe::Parameters& parameters,
+                                                                      const SecretEncryptionKey& key,
+                                                                      const std::optional<sg::CrtEngine>& engine);
+[[nodiscard]] inline std::monostate first_residue_key_of(const lwe::Parameters&, const lwe::PublicKeys&,
+                                                         const std::optional<sg::CrtEngine>&) {
+  return {};
+}
+
+// Members in their stored order, then what is held in memory only: the engine (rebuilt from the
+// basis) and the first-residue key (derived from the key, wiped with it).
 // Copying a context would share its random generator: use try_clone instead.
 template <class Marker>
 struct Context {
@@ -49,6 +73,7 @@ struct Context {
   lwe::PublicKeys public_keys;
   sg::RelinKey relin_key;
   std::optional<sg::CrtEngine> crt_engine;
+  [[no_unique_address]] typename FirstResidueKeyOf<Marker>::type first_residue_key;
 
   Context(lwe::Parameters parameters_, typename EncryptionKeyOf<Marker>::type encryption_key_,
           std::optional<sg::CrtBasis> crt_basis_, lwe::PublicKeys public_keys_, sg::RelinKey relin_key_,
@@ -58,7 +83,8 @@ struct Context {
         crt_basis(std::move(crt_basis_)),
         public_keys(std::move(public_keys_)),
         relin_key(std::move(relin_key_)),
-        crt_engine(std::move(crt_engine_)) {}
+        crt_engine(std::move(crt_engine_)),
+        first_residue_key(first_residue_key_of(parameters, encryption_key, crt_engine)) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
   Context(Context&&) noexcept = default;

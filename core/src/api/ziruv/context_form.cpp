@@ -2,12 +2,12 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "cypher/small_glwe/crt_1d_lwe/parameters_form.hpp"
 #include "cypher/small_glwe/crt_1d_lwe/public_keys_form.hpp"
-#include "cypher/small_glwe/relin_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 #include "cypher/small_glwe/residue_pair_form.hpp"
-#include "cypher/small_glwe/secret_key_form.hpp"
 #include "cypher/small_glwe/stored_size.hpp"
 
 namespace talix::api::ziruv {
@@ -15,6 +15,11 @@ namespace talix::api::ziruv {
 namespace {
 
 constexpr std::string_view kPublicWithBasis = "problem generating CRT engine";
+
+// A secret context's document holds the key: its error texts never quote the document.
+template <class Marker>
+constexpr forms::ContentInErrors kContentInErrors =
+    std::is_same_v<Marker, Secret> ? forms::ContentInErrors::Withheld : forms::ContentInErrors::Quoted;
 
 // The members of a context as read so far; each is absent until its key is seen.
 template <class Marker>
@@ -30,7 +35,7 @@ struct ContextFields {
 
 void write_encryption_key_json(forms::JsonWriter& writer, const SecretEncryptionKey& key) {
   writer.begin_array();
-  sg::write_secret_key_json(writer, key.secret_key);
+  sg::write_key_record_json(writer, key.secret_key);
   writer.biguint(key.shadow);
   writer.end_array();
 }
@@ -44,7 +49,7 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
   SecretEncryptionKey key;
   const bool complete =
       reader.read_tuple(value, 2, "a tuple of size 2", [&](std::size_t index, forms::JsonValue& element) {
-        return index == 0 ? sg::read_secret_key_json(reader, element, key.secret_key)
+        return index == 0 ? sg::read_key_record_json(reader, element, key.secret_key)
                           : sg::read_biguint_json(reader, element, key.shadow) &&
                                 sg::within_size(reader, key.shadow, sg::StoredSize::Prime);
       });
@@ -62,7 +67,7 @@ bool read_encryption_key_json(forms::JsonReader& reader, forms::JsonValue& value
 }
 
 void write_encryption_key_bytes(forms::BinaryWriter& writer, const SecretEncryptionKey& key) {
-  sg::write_secret_key_bytes(writer, key.secret_key);
+  sg::write_key_record_bytes(writer, key.secret_key);
   writer.biguint(key.shadow);
 }
 
@@ -72,7 +77,7 @@ void write_encryption_key_bytes(forms::BinaryWriter& writer, const lwe::PublicKe
 
 bool read_encryption_key_bytes(forms::BinaryReader& reader, std::optional<SecretEncryptionKey>& out) {
   SecretEncryptionKey key;
-  if (!sg::read_secret_key_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
+  if (!sg::read_key_record_bytes(reader, key.secret_key) || !reader.biguint(key.shadow)) return false;
   if (!sg::within_size(reader, key.shadow, sg::StoredSize::Prime)) return false;
   out = std::move(key);
   return true;
@@ -124,14 +129,13 @@ void write_context_json(forms::JsonWriter& writer, const Context<Marker>& contex
   writer.key("public_keys");
   lwe::write_public_keys_json(writer, context.public_keys);
   writer.key("relin_key");
-  sg::write_relin_key_json(writer, context.relin_key);
+  sg::write_key_record_json(writer, context.relin_key);
   writer.end_object();
 }
 
-// Sized before it is written: a secret context's text must never be left behind by a regrowth.
-template <class Marker>
-std::string context_json(const Context<Marker>& context) {
-  return forms::write_sized_json([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
+template <class Text, class Marker>
+Text context_json(const Context<Marker>& context) {
+  return forms::write_sized_json<Text>([&](forms::JsonWriter& writer) { write_context_json(writer, context); });
 }
 
 bool read_basis_json(forms::JsonReader& reader, forms::JsonValue& value, std::optional<sg::CrtBasis>& out) {
@@ -160,7 +164,7 @@ bool read_member_json(forms::JsonReader& reader, std::string_view key, forms::Js
   }
   if (key == "relin_key") {
     sg::RelinKey relin;
-    if (!sg::read_relin_key_json(reader, value, relin)) return false;
+    if (!sg::read_key_record_json(reader, value, relin)) return false;
     fields.relin_key = std::move(relin);
     return true;
   }
@@ -193,28 +197,28 @@ std::expected<Context<Marker>, forms::JsonError> context_from_json(std::string_v
     if (!assembled) return reader.fail(assembled.error());
     context.emplace(std::move(*assembled));
     return true;
-  });
+  }, kContentInErrors<Marker>);
   if (error) return std::unexpected(std::move(*error));
   return std::move(*context);
 }
 
 // ---- bytes ----
 
-template <class Marker>
-std::vector<std::uint8_t> context_bytes(const Context<Marker>& context) {
-  return forms::write_sized([&](forms::BinaryWriter& writer) {
+template <class Bytes, class Marker>
+Bytes context_bytes(const Context<Marker>& context) {
+  return forms::write_sized<Bytes>([&](forms::BinaryWriter& writer) {
     lwe::write_parameters_bytes(writer, context.parameters);
     write_encryption_key_bytes(writer, context.encryption_key);
     writer.tag(context.crt_basis.has_value());
     if (context.crt_basis) sg::write_residue_pair_bytes(writer, context.crt_basis->primes);
     lwe::write_public_keys_bytes(writer, context.public_keys);
-    sg::write_relin_key_bytes(writer, context.relin_key);
+    sg::write_key_record_bytes(writer, context.relin_key);
   });
 }
 
 template <class Marker>
 std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<const std::uint8_t> bytes) {
-  forms::BinaryReader reader(bytes);
+  forms::BinaryReader reader(bytes, kContentInErrors<Marker>);
   ContextFields<Marker> fields;
   bool has_basis = false;
   if (!lwe::read_parameters_bytes(reader, fields.parameters) ||
@@ -229,7 +233,7 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
   }
   lwe::PublicKeys public_keys;
   sg::RelinKey relin_key;
-  if (!lwe::read_public_keys_bytes(reader, public_keys) || !sg::read_relin_key_bytes(reader, relin_key)) {
+  if (!lwe::read_public_keys_bytes(reader, public_keys) || !sg::read_key_record_bytes(reader, relin_key)) {
     return std::unexpected(reader.error());
   }
   fields.public_keys = std::move(public_keys);
@@ -241,8 +245,8 @@ std::expected<Context<Marker>, forms::BinaryError> context_from_bytes(std::span<
 
 }  // namespace
 
-forms::SecretText context_to_json(const SecretContext& context) { return forms::SecretText(context_json(context)); }
-std::string context_to_json(const PublicContext& context) { return context_json(context); }
+forms::SecretText context_to_json(const SecretContext& context) { return context_json<forms::SecretText>(context); }
+std::string context_to_json(const PublicContext& context) { return context_json<std::string>(context); }
 
 std::expected<SecretContext, forms::JsonError> secret_context_from_json(std::string_view json) {
   return context_from_json<Secret>(json);
@@ -251,8 +255,12 @@ std::expected<PublicContext, forms::JsonError> public_context_from_json(std::str
   return context_from_json<Public>(json);
 }
 
-forms::SecretBytes context_to_bytes(const SecretContext& context) { return forms::SecretBytes(context_bytes(context)); }
-std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) { return context_bytes(context); }
+forms::SecretBytes context_to_bytes(const SecretContext& context) {
+  return context_bytes<forms::SecretBytes>(context);
+}
+std::vector<std::uint8_t> context_to_bytes(const PublicContext& context) {
+  return context_bytes<std::vector<std::uint8_t>>(context);
+}
 
 std::expected<SecretContext, forms::BinaryError> secret_context_from_bytes(std::span<const std::uint8_t> bytes) {
   return context_from_bytes<Secret>(bytes);

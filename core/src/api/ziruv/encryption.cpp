@@ -26,9 +26,14 @@ std::expected<sg::Ciphertext, EncryptionError> encrypt_plaintext(const SecretCon
   return std::move(*ct);
 }
 
+// The decodings read the plaintext modulo p1 only: where the context allows, decryption works
+// modulo p1 from the start. Requires the engine.
 std::expected<sg::Plaintext, DecryptionError> decrypt_plaintext(const SecretContext& context,
                                                                 const sg::Ciphertext& ct) {
-  auto plaintext = lwe::decrypt(context.parameters, context.encryption_key.secret_key.s, ct);
+  auto plaintext = context.first_residue_key
+                       ? lwe::decrypt_first_residue(context.parameters, sg::first_prime(*context.crt_engine),
+                                                    *context.first_residue_key, ct)
+                       : lwe::decrypt(context.parameters, context.encryption_key.secret_key.s, ct);
   if (!plaintext) {
     return std::unexpected(DecryptionError{error::Wrapped<"Decryption", lwe::CrtLweDecryptError>{plaintext.error()}});
   }

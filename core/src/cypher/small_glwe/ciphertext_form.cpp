@@ -1,49 +1,34 @@
 #include "cypher/small_glwe/ciphertext_form.hpp"
 
-#include <charconv>
-#include <system_error>
 #include <utility>
 
 #include "cypher/small_glwe/ciphertext_record_form.hpp"
 #include "cypher/small_glwe/stored_size.hpp"
+#include "forms/compact_cursor.hpp"
 #include "forms/json_reader.hpp"
 
 namespace talix::cypher::small_glwe {
 
 std::string ciphertext_to_json(const Ciphertext& ct) {
+  // Written in one pass at an upper bound of its length, trimmed after: braces, keys and the two
+  // 64-bit numbers take at most 62 characters, then the two digit arrays.
+  const std::size_t bound =
+      64 + forms::JsonWriter::max_biguint_length(ct.bm[0]) + forms::JsonWriter::max_biguint_length(ct.bm[1]);
   std::string out;
-  // Braces, keys and the two 64-bit numbers, then the two digit arrays.
-  out.reserve(64 + forms::JsonWriter::max_biguint_length(ct.bm[0]) + forms::JsonWriter::max_biguint_length(ct.bm[1]));
-  forms::JsonWriter writer(out);
-  write_ciphertext_json(writer, ct);
+  out.resize_and_overwrite(bound, [&](char* text, std::size_t) {
+    forms::JsonWriter writer{std::span<char>(text, bound)};
+    write_ciphertext_json(writer, ct);
+    return writer.size();
+  });
   return out;
 }
 
 namespace {
 
-// Consumes literal at text; false when the text differs.
-bool consume(const char*& text, const char* end, std::string_view literal) {
-  if (static_cast<std::size_t>(end - text) < literal.size() || std::string_view(text, literal.size()) != literal) {
-    return false;
-  }
-  text += literal.size();
-  return true;
-}
-
-// A u64 as the writer writes it: 0 or a digit string without leading zero, at most UINT64_MAX.
-bool consume_u64(const char*& text, const char* end, std::uint64_t& out) {
-  if (text == end || (*text == '0' && end - text > 1 && text[1] >= '0' && text[1] <= '9')) return false;
-  const auto [after, error] = std::from_chars(text, end, out);
-  if (error != std::errc{}) return false;
-  text = after;
-  return true;
-}
-
 // One residue's digit array as the writer writes it, converted and within size.
-bool consume_residue(const char*& text, const char* end, forms::DigitBuffer& digits, BigUint& out) {
+bool read_written_residue(forms::CompactCursor& cursor, forms::DigitBuffer& digits, BigUint& out) {
   digits.clear();
-  text = forms::scan_compact_u32_array(text, end, digits);
-  if (text == nullptr) return false;
+  if (!cursor.u32_array(digits)) return false;
   out = BigUint::from_digits32(digits);
   return !oversize_error(out, StoredSize::Residue);
 }
@@ -51,27 +36,26 @@ bool consume_residue(const char*& text, const char* end, forms::DigitBuffer& dig
 }  // namespace
 
 std::optional<Ciphertext> ciphertext_from_written_json(std::string_view json) {
-  const char* text = json.data();
-  const char* const end = text + json.size();
-  // Room for the digits of a ciphertext this system makes: two residues of 160 digits.
-  constexpr std::size_t kTypicalDigits = 2 * 160;
+  const forms::PublicPaddedText padded(json);
+  forms::CompactCursor cursor(padded);
+  // Holds one residue at a time: a residue this system writes has 160 digits.
+  constexpr std::size_t kTypicalDigits = 160;
   forms::DigitBuffer digits;
   digits.reserve(kTypicalDigits);
   Ciphertext ct;
-  if (!consume(text, end, R"({"dg":)") || !consume_u64(text, end, ct.dg.value) ||
-      !consume(text, end, R"(,"bm":[)") || !consume_residue(text, end, digits, ct.bm[0]) ||
-      !consume(text, end, ",") || !consume_residue(text, end, digits, ct.bm[1]) ||
-      !consume(text, end, R"(],"lv":)")) {
+  if (!cursor.literal(R"({"dg":)") || !cursor.u64(ct.dg.value) || !cursor.literal(R"(,"bm":[)") ||
+      !read_written_residue(cursor, digits, ct.bm[0]) || !cursor.literal(",") ||
+      !read_written_residue(cursor, digits, ct.bm[1]) || !cursor.literal(R"(],"lv":)")) {
     return std::nullopt;
   }
-  if (consume(text, end, "null")) {
+  if (cursor.literal("null")) {
     ct.lv.reset();
   } else {
     std::uint64_t level = 0;
-    if (!consume_u64(text, end, level)) return std::nullopt;
+    if (!cursor.u64(level)) return std::nullopt;
     ct.lv = level;
   }
-  if (!consume(text, end, "}") || text != end) return std::nullopt;
+  if (!cursor.literal("}") || !cursor.at_end()) return std::nullopt;
   return ct;
 }
 

@@ -1,10 +1,8 @@
 #include "cypher/small_glwe/random.hpp"
 
-#include <pthread.h>
 #include <sys/random.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cerrno>
@@ -16,6 +14,8 @@
 #include <utility>
 
 #include "fault/fault.hpp"
+#include "memory/wipe.hpp"
+#include "sync/fork.hpp"
 #include "sync/spin.hpp"
 
 namespace talix::cypher::small_glwe {
@@ -26,6 +26,8 @@ namespace {
 constexpr std::array<std::uint32_t, 4> kSigma = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
 
 using Key = std::array<std::uint32_t, 8>;
+using Seed = std::array<std::uint8_t, 32>;
+using Block = std::array<std::uint32_t, 16>;
 
 constexpr std::size_t kBlockWords = 16;
 
@@ -68,25 +70,24 @@ std::array<Word, 16> chacha_core(const std::array<Word, 16>& input, int rounds) 
 }
 
 // Key words are read little-endian from the seed bytes, as the cipher defines its key.
-std::array<std::uint32_t, 8> key_from_seed(const std::array<std::uint8_t, 32>& seed) noexcept {
-  std::array<std::uint32_t, 8> key{};
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    key[i] = std::uint32_t{seed[4 * i]} | std::uint32_t{seed[4 * i + 1]} << 8 |
-             std::uint32_t{seed[4 * i + 2]} << 16 | std::uint32_t{seed[4 * i + 3]} << 24;
+memory::Wiped<Key> key_from_seed(const Seed& seed) noexcept {
+  memory::Wiped<Key> key;
+  for (std::size_t i = 0; i < key->size(); ++i) {
+    (*key)[i] = std::uint32_t{seed[4 * i]} | std::uint32_t{seed[4 * i + 1]} << 8 |
+                std::uint32_t{seed[4 * i + 2]} << 16 | std::uint32_t{seed[4 * i + 3]} << 24;
   }
   return key;
 }
 
 // 32 bytes from getrandom. Raises InternalFault "from_entropy failed: ..." when the source fails.
-std::array<std::uint8_t, 32> entropy_seed() {
-  std::array<std::uint8_t, 32> seed{};
+memory::Wiped<Seed> entropy_seed() {
+  memory::Wiped<Seed> seed;
   std::size_t filled = 0;
-  while (filled < seed.size()) {
-    const ssize_t got = getrandom(seed.data() + filled, seed.size() - filled, 0);
+  while (filled < seed->size()) {
+    const ssize_t got = getrandom(seed->data() + filled, seed->size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error_number = errno;
-      explicit_bzero(seed.data(), sizeof seed);
       throw InternalFault(std::string("from_entropy failed: ") + std::strerror(error_number));
     }
     filled += static_cast<std::size_t>(got);
@@ -94,38 +95,18 @@ std::array<std::uint8_t, 32> entropy_seed() {
   return seed;
 }
 
-// Forks counted on the child's side since the handler below was registered: a child starts with
-// its parent's count plus one. A generator remembers the count it was keyed under, so a copy of it
-// inherited by a child notices the fork at its next draw.
-std::atomic<std::uint64_t> forks_since_start{0};
-
-void count_fork_in_child() noexcept { forks_since_start.fetch_add(1, std::memory_order_relaxed); }
-
-// The fork count now. The counting handler is registered by the first call, which comes before the
-// first generator exists, so every fork that can copy a generator is counted.
-std::uint64_t current_fork_count() {
-  static const int registration = pthread_atfork(nullptr, nullptr, count_fork_in_child);
-  if (registration != 0) {
-    throw InternalFault(std::string("cannot register the fork handler: ") + std::strerror(registration));
-  }
-  return forks_since_start.load(std::memory_order_relaxed);
-}
-
 }  // namespace
 
 std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter,
                                            std::uint64_t stream, int rounds) {
-  std::array<std::uint32_t, 16> input{};
-  std::copy(kSigma.begin(), kSigma.end(), input.begin());
-  std::copy(key.begin(), key.end(), input.begin() + 4);
-  input[12] = static_cast<std::uint32_t>(counter);
-  input[13] = static_cast<std::uint32_t>(counter >> 32);
-  input[14] = static_cast<std::uint32_t>(stream);
-  input[15] = static_cast<std::uint32_t>(stream >> 32);
-
-  const std::array<std::uint32_t, 16> x = chacha_core(input, rounds);
-  explicit_bzero(input.data(), sizeof input);
-  return x;
+  memory::Wiped<Block> input;
+  std::copy(kSigma.begin(), kSigma.end(), input->begin());
+  std::copy(key.begin(), key.end(), input->begin() + 4);
+  (*input)[12] = static_cast<std::uint32_t>(counter);
+  (*input)[13] = static_cast<std::uint32_t>(counter >> 32);
+  (*input)[14] = static_cast<std::uint32_t>(stream);
+  (*input)[15] = static_cast<std::uint32_t>(stream >> 32);
+  return chacha_core(*input, rounds);
 }
 
 namespace {
@@ -133,27 +114,23 @@ namespace {
 // Blocks first to first + 3 of stream 0 under key, computed side by side (lane i holds block
 // first + i), written one after the other into words.
 void four_blocks(const Key& key, std::uint64_t first, std::array<std::uint32_t, kLaneWords>& words) noexcept {
-  std::array<Lanes, 16> input{};
-  for (std::size_t word = 0; word < kSigma.size(); ++word) input[word] = Lanes{} + kSigma[word];
-  for (std::size_t word = 0; word < key.size(); ++word) input[4 + word] = Lanes{} + key[word];
+  memory::Wiped<std::array<Lanes, 16>> input;
+  for (std::size_t word = 0; word < kSigma.size(); ++word) (*input)[word] = Lanes{} + kSigma[word];
+  for (std::size_t word = 0; word < key.size(); ++word) (*input)[4 + word] = Lanes{} + key[word];
   for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    input[12][lane] = static_cast<std::uint32_t>(first + lane);
-    input[13][lane] = static_cast<std::uint32_t>((first + lane) >> 32);
+    (*input)[12][lane] = static_cast<std::uint32_t>(first + lane);
+    (*input)[13][lane] = static_cast<std::uint32_t>((first + lane) >> 32);
   }
-  std::array<Lanes, 16> blocks = chacha_core(input, kChaChaRounds);
+  const memory::Wiped blocks(chacha_core(*input, kChaChaRounds));
   for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    for (std::size_t word = 0; word < kBlockWords; ++word) words[lane * kBlockWords + word] = blocks[word][lane];
+    for (std::size_t word = 0; word < kBlockWords; ++word) words[lane * kBlockWords + word] = (*blocks)[word][lane];
   }
-  explicit_bzero(input.data(), sizeof input);
-  explicit_bzero(blocks.data(), sizeof blocks);
 }
 
 // Word number `position` of stream 0 under key.
 std::uint32_t stream_word(const Key& key, std::uint64_t position) {
-  std::array<std::uint32_t, 16> block = chacha_block(key, position / kBlockWords, 0, kChaChaRounds);
-  const std::uint32_t word = block[position % kBlockWords];
-  explicit_bzero(block.data(), sizeof block);
-  return word;
+  const memory::Wiped block(chacha_block(key, position / kBlockWords, 0, kChaChaRounds));
+  return (*block)[position % kBlockWords];
 }
 
 // The shape of the candidates drawn for one bound: as many 32-bit words as the bound has, the first
@@ -167,15 +144,6 @@ Candidate candidate_for(const BigUint& bound) {
   const std::size_t bits = bound.bit_length();
   return {(bits + 31) / 32, bits % 32 == 0 ? 0 : static_cast<unsigned>(32 - bits % 32)};
 }
-
-// A copy of the key taken for the words of one draw, wiped however its scope is left.
-struct KeyCopy {
-  KeyCopy() = default;
-  KeyCopy(const KeyCopy&) = delete;
-  KeyCopy& operator=(const KeyCopy&) = delete;
-  ~KeyCopy() { explicit_bzero(words.data(), sizeof words); }
-  Key words{};
-};
 
 // The bound's most significant 32-bit word, which a candidate's top word is compared with.
 std::uint32_t top_word(const BigUint& bound, const Candidate& shape) {
@@ -194,20 +162,19 @@ void stream_candidate(const Key& key, std::uint64_t start, const Candidate& shap
   mp_limb_t* const limbs = mpz_limbs_write(out.get(), static_cast<mp_size_t>(limb_count));
   limbs[limb_count - 1] = 0;  // an odd number of words leaves the top limb's high half zero
   auto* const bytes = reinterpret_cast<unsigned char*>(limbs);
-  std::array<std::uint32_t, kLaneWords> words{};
+  memory::Wiped<std::array<std::uint32_t, kLaneWords>> words;
   for (std::size_t done = 0; done < shape.words;) {
     const std::uint64_t position = start + done;
-    four_blocks(key, position / kBlockWords, words);
+    four_blocks(key, position / kBlockWords, *words);
     const std::size_t offset = position % kBlockWords;
     const std::size_t count = std::min(kLaneWords - offset, shape.words - done);
-    std::memcpy(bytes + done * kWordBytes, words.data() + offset, count * kWordBytes);
+    std::memcpy(bytes + done * kWordBytes, words->data() + offset, count * kWordBytes);
     done += count;
   }
   std::uint32_t top = 0;
   std::memcpy(&top, bytes + (shape.words - 1) * kWordBytes, kWordBytes);
   top >>= shape.top_shift;
   std::memcpy(bytes + (shape.words - 1) * kWordBytes, &top, kWordBytes);
-  explicit_bzero(words.data(), sizeof words);
   mpz_limbs_finish(out.get(), static_cast<mp_size_t>(limb_count));
 }
 
@@ -217,21 +184,16 @@ void stream_candidate(const Key& key, std::uint64_t start, const Candidate& shap
 // the mutex and its poison flag. Words are computed from their position when a draw needs them, so
 // a draw holds the mutex only to claim its words. The key is wiped when the last handle lets go.
 struct SimpleRandomGenerator::State {
-  State(const Key& seed_key, std::uint64_t forks) noexcept : key(seed_key), fork_count(forks) {}
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
-  ~State() { explicit_bzero(key.data(), sizeof key); }
+  State(memory::Wiped<Key> seed_key, std::uint64_t forks) noexcept : key(std::move(seed_key)), fork_count(forks) {}
 
   // A forked child shares its parent's key and position: continuing that stream would repeat the
   // parent's next masks, which give away plaintext differences. The child's first draw therefore
   // rekeys from the operating system and starts a stream of its own; the parent's stream goes on
   // untouched. Called under the mutex.
   void rekey_after_fork() {
-    const std::uint64_t forks = current_fork_count();
+    const std::uint64_t forks = sync::fork_count();
     if (forks == fork_count) return;
-    std::array<std::uint8_t, 32> seed = entropy_seed();
-    key = key_from_seed(seed);
-    explicit_bzero(seed.data(), sizeof seed);
+    key = key_from_seed(*entropy_seed());
     position = 0;
     fork_count = forks;
   }
@@ -247,17 +209,19 @@ struct SimpleRandomGenerator::State {
     for (;;) {
       const std::uint64_t start = position;
       position += shape.words;
-      const std::uint32_t top = stream_word(key, start + shape.words - 1) >> shape.top_shift;
+      const std::uint32_t top = stream_word(*key, start + shape.words - 1) >> shape.top_shift;
       if (top < bound_top) return {start, false};
       if (top > bound_top) continue;
-      stream_candidate(key, start, shape, value);
+      stream_candidate(*key, start, shape, value);
       if (value < bound) return {start, true};
     }
   }
 
-  std::mutex mutex;
+  // A draw cut off by a fork leaves the child's copy of the state in an unknown position, but the
+  // child rekeys before its first draw, so the mutex is one that a fork leaves free.
+  sync::ForkSafeMutex mutex;
   bool poisoned = false;  // guarded by mutex
-  Key key;                // guarded by mutex
+  memory::Wiped<Key> key;      // guarded by mutex
   std::uint64_t position = 0;  // stream words drawn so far; guarded by mutex
   std::uint64_t fork_count;    // forks_since_start when the stream was keyed; guarded by mutex
 };
@@ -283,26 +247,18 @@ class PoisonOnUnwind {
 
 // A draw holds the mutex only to claim its words, a small fraction of a microsecond: a waiter
 // retries for a few microseconds before it sleeps.
-void lock_spinning_briefly(std::mutex& mutex) {
+void lock_spinning_briefly(sync::ForkSafeMutex& mutex) {
   constexpr auto kSpinFor = std::chrono::microseconds(4);
   if (!sync::spin_until([&] { return mutex.try_lock(); }, kSpinFor)) mutex.lock();
 }
 
 }  // namespace
 
-SimpleRandomGenerator SimpleRandomGenerator::from_entropy() {
-  std::array<std::uint8_t, 32> seed = entropy_seed();
-  SimpleRandomGenerator generator = from_seed(seed);
-  explicit_bzero(seed.data(), sizeof seed);
-  return generator;
-}
+SimpleRandomGenerator SimpleRandomGenerator::from_entropy() { return from_seed(*entropy_seed()); }
 
 SimpleRandomGenerator SimpleRandomGenerator::from_seed(const std::array<std::uint8_t, 32>& seed) {
-  const std::uint64_t forks = current_fork_count();
-  std::array<std::uint32_t, 8> key = key_from_seed(seed);
-  SimpleRandomGenerator generator(std::make_shared<State>(key, forks));
-  explicit_bzero(key.data(), sizeof key);
-  return generator;
+  const std::uint64_t forks = sync::fork_count();
+  return SimpleRandomGenerator(std::make_shared<State>(key_from_seed(seed), forks));
 }
 
 std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& lbound,
@@ -310,7 +266,7 @@ std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& 
   BigUint value;
   BigUint width;
   Candidate shape;
-  KeyCopy key;
+  memory::Wiped<Key> key;  // a copy for the words of this draw
   std::uint64_t start = 0;
   bool drawn = false;
   {
@@ -323,10 +279,10 @@ std::expected<BigUint, RandomError> SimpleRandomGenerator::range(const BigUint& 
     mpz_sub(width.get(), ubound.get(), lbound.get());
     shape = candidate_for(width);
     std::tie(start, drawn) = state_->claim_below(width, shape, value);
-    key.words = state_->key;
+    *key = *state_->key;
   }
   // The claimed words are this draw's alone: they are computed without the mutex.
-  if (!drawn) stream_candidate(key.words, start, shape, value);
+  if (!drawn) stream_candidate(*key, start, shape, value);
   mpz_add(value.get(), value.get(), lbound.get());
   return value;
 }

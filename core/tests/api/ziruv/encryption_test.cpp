@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "api/ziruv/context_form.hpp"
+#include "cypher/small_glwe/crt_1d_lwe/encoding/float.hpp"
+#include "cypher/small_glwe/crt_1d_lwe/encoding/signed.hpp"
 #include "recording_sink.hpp"
 
 namespace talix::api::ziruv {
@@ -134,6 +137,75 @@ TEST_F(ApiEncryption, TheLevelTravelsWithTheCiphertext) {
   EXPECT_EQ(*decrypt_double(copy, *encrypt(copy, 1.5)), 1.5);
   EXPECT_EQ(encrypt(copy, 1.5)->lv, std::optional<std::uint64_t>(4));
   EXPECT_EQ(*decrypt_double(copy, *encrypt(copy, BigInt::from_i64(-7))), -7.0);
+}
+
+// The decryptions as they are without the first-residue key: the scheme's general decryption, then
+// the decoding.
+BigInt general_bigint(const SecretContext& context, const sg::Ciphertext& ct) {
+  auto plaintext = lwe::decrypt(context.parameters, context.encryption_key.secret_key.s, ct);
+  EXPECT_TRUE(plaintext.has_value());
+  return lwe::encoding::decode(*plaintext, *context.crt_engine)->values[0];
+}
+
+double general_double(const SecretContext& context, const sg::Ciphertext& ct) {
+  auto plaintext = lwe::decrypt(context.parameters, context.encryption_key.secret_key.s, ct);
+  EXPECT_TRUE(plaintext.has_value());
+  const lwe::encoding::FloatCodingContext coding{*context.crt_engine, context.parameters.floating_point_precision,
+                                                 kDecimalRadix};
+  return *lwe::encoding::decode(*plaintext, coding);
+}
+
+// json with its first occurrence of from replaced by to.
+std::string replaced(std::string json, std::string_view from, std::string_view to) {
+  const auto at = json.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return json.replace(at, from.size(), to);
+}
+
+TEST_F(ApiEncryption, DecryptionAgreesWithTheGeneralPathInEveryContext) {
+  const std::string json(forms::view_of(context_to_json(context())));
+  // q's least significant digit plus one: q stays odd-sized and p1 no longer divides it.
+  const std::size_t q_at = json.find(R"("q":[)") + 5;
+  const std::string q_digit = json.substr(q_at, json.find(',', q_at) - q_at);
+  ASSERT_LT(std::stoull(q_digit), UINT32_MAX);
+  const std::string q_plus_one = std::to_string(std::stoull(q_digit) + 1);
+  auto clone = try_clone(context());
+  ASSERT_TRUE(clone.has_value());
+  const struct {
+    std::expected<SecretContext, forms::JsonError> context;
+    bool fast;
+    const char* why;
+  } kContexts[] = {
+      {secret_context_from_json(json), true, "read back"},
+      {std::move(*clone), true, "a clone"},
+      {secret_context_from_json(replaced(json, R"("d":[1],)", R"("d":[2],)")), false, "delta 2"},
+      {secret_context_from_json(replaced(json, R"("q":[)" + q_digit, R"("q":[)" + q_plus_one)), false,
+       "a modulus that p1 does not divide"},
+  };
+  const BigInt h = half_p1();
+  const BigUint big = BigUint::pow(2, 5200) + BigUint(12345);
+  EXPECT_TRUE(context().first_residue_key.has_value());
+  for (const auto& c : kContexts) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(c.context.has_value()) << c.context.error().message;
+    const SecretContext& ctx = *c.context;
+    EXPECT_EQ(ctx.first_residue_key.has_value(), c.fast);
+    std::vector<sg::Ciphertext> cts;
+    for (const BigInt& value : {BigInt(0), BigInt::from_i64(-1), h - BigInt(1), BigInt(0) - h - BigInt(1)}) {
+      cts.push_back(*encrypt(ctx, value));
+    }
+    cts.push_back(*encrypt(ctx, 3.25));
+    cts.push_back(*encrypt(ctx, -2.5));
+    cts.push_back(*encrypt(ctx, -0.0));
+    cts.push_back(sg::Ciphertext{sg::Degree{1}, {big, big * big}, 2});
+    cts.push_back(sg::Ciphertext{sg::Degree{0}, {big, BigUint(0)}, std::nullopt});
+    for (const sg::Ciphertext& ct : cts) {
+      EXPECT_EQ(*decrypt_bigint(ctx, ct), general_bigint(ctx, ct));
+      const double value = *decrypt_double(ctx, ct);
+      const double general = general_double(ctx, ct);
+      EXPECT_TRUE(value == general && std::signbit(value) == std::signbit(general)) << value << " " << general;
+    }
+  }
 }
 
 TEST_F(ApiEncryption, PartialDecryptReturnsACopyAndWarnsOnce) {

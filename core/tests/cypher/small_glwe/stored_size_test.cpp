@@ -81,10 +81,10 @@ TEST(StoredSize, EveryReaderRefusesAnOversizedFieldInBothForms) {
     auto context = api::secret_context_from_json(kSecretJson);
     ASSERT_TRUE(context.has_value());
     c.enlarge(*context);
-    const auto from_json = api::secret_context_from_json(api::context_to_json(*context).get());
+    const auto from_json = api::secret_context_from_json(forms::view_of(api::context_to_json(*context)));
     ASSERT_FALSE(from_json.has_value());
     EXPECT_EQ(without_position(from_json.error().message), c.refusal);
-    const auto from_bytes = api::secret_context_from_bytes(api::context_to_bytes(*context).get());
+    const auto from_bytes = api::secret_context_from_bytes(api::context_to_bytes(*context));
     ASSERT_FALSE(from_bytes.has_value());
     EXPECT_EQ(from_bytes.error().message, c.refusal);
   }
@@ -130,10 +130,10 @@ TEST(StoredSize, ForgedContextsWithHugeNumbersAreRefused) {
   const BigUint four_mbit = of_bits(std::size_t{1} << 22);
   secret->crt_basis = CrtBasis{{four_mbit, four_mbit - BigUint(2)}};
   const std::string basis_refusal = "invalid value: prime of 4194304 bits, expected an integer of at most 8196 bits";
-  const auto secret_from_json = api::secret_context_from_json(api::context_to_json(*secret).get());
+  const auto secret_from_json = api::secret_context_from_json(forms::view_of(api::context_to_json(*secret)));
   ASSERT_FALSE(secret_from_json.has_value());
   EXPECT_EQ(without_position(secret_from_json.error().message), basis_refusal);
-  const auto secret_from_bytes = api::secret_context_from_bytes(api::context_to_bytes(*secret).get());
+  const auto secret_from_bytes = api::secret_context_from_bytes(api::context_to_bytes(*secret));
   ASSERT_FALSE(secret_from_bytes.has_value());
   EXPECT_EQ(secret_from_bytes.error().message, basis_refusal);
 }

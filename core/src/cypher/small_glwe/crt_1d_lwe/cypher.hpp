@@ -47,4 +47,23 @@ struct EncryptionKey {
                                                                    const ResiduePair& secret,
                                                                    const Ciphertext& ct);
 
+// What decryption modulo the first prime p1 needs of the key: s0 mod p1. Derived from the key, so
+// as secret as the key; its integer wipes its limbs when released.
+struct FirstResidueKey {
+  BigUint s0;
+};
+
+// The key of decrypt_first_residue, present only when the residue modulo p1 of decrypt's message
+// is that of b - a*s0 itself: delta is 1 (no rounding division) and p1 divides a non-zero q.
+[[nodiscard]] std::optional<FirstResidueKey> first_residue_key(const Parameters& parameters, const BigUint& p1,
+                                                               const ResiduePair& secret);
+
+// [(b - a*s0) mod p1, 0] with ct's level: congruent modulo p1 to what decrypt returns, which is all
+// the decodings read, at a fraction of the cost (2,049-bit instead of 5,120-bit work). key comes
+// from first_residue_key for these parameters and this p1. Logs and fails as decrypt does.
+[[nodiscard]] std::expected<Plaintext, CrtLweDecryptError> decrypt_first_residue(const Parameters& parameters,
+                                                                                 const BigUint& p1,
+                                                                                 const FirstResidueKey& key,
+                                                                                 const Ciphertext& ct);
+
 }  // namespace talix::cypher::small_glwe::crt_1d_lwe

@@ -143,7 +143,10 @@ bool read_parameters_json(forms::JsonReader& reader, forms::JsonValue& value, st
     const bool complete = reader.for_each_field(value, [&](std::string_view key, forms::JsonValue& member) {
       std::size_t field = 0;
       while (field < kFieldCount && kKeys[field] != key) ++field;
-      if (field == kFieldCount) return reader.fail("unknown key on parsing: " + forms::quoted(key));
+      if (field == kFieldCount) {
+        return reader.fail(reader.quotes_content() ? "unknown key on parsing: " + forms::quoted(key)
+                                                   : std::string("unknown key on parsing"));
+      }
       return read_field_json(reader, member, field, fields);
     });
     if (!complete) return false;

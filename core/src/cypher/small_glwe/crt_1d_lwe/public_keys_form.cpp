@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cypher/small_glwe/ciphertext_record_form.hpp"
-#include "cypher/small_glwe/public_key_form.hpp"
+#include "cypher/small_glwe/key_record_form.hpp"
 
 namespace talix::cypher::small_glwe::crt_1d_lwe {
 
@@ -19,7 +19,7 @@ bool read_optional_public_key_json(forms::JsonReader& reader, forms::JsonValue& 
   if (!reader.is_null(value, null)) return false;
   out.reset();
   if (null) return true;
-  return read_public_key_json(reader, value, out.emplace());
+  return read_key_record_json(reader, value, out.emplace());
 }
 }  // namespace
 
@@ -27,7 +27,7 @@ void write_public_keys_json(forms::JsonWriter& writer, const PublicKeys& keys) {
   writer.begin_object();
   writer.key("p");
   if (keys.p) {
-    write_public_key_json(writer, *keys.p);
+    write_key_record_json(writer, *keys.p);
   } else {
     writer.null();
   }
@@ -61,7 +61,7 @@ bool read_public_keys_json(forms::JsonReader& reader, forms::JsonValue& value, P
 
 void write_public_keys_bytes(forms::BinaryWriter& writer, const PublicKeys& keys) {
   writer.tag(keys.p.has_value());
-  if (keys.p) write_public_key_bytes(writer, *keys.p);
+  if (keys.p) write_key_record_bytes(writer, *keys.p);
   write_ciphertext_list_bytes(writer, keys.ep);
   write_ciphertext_bytes(writer, keys.e1);
   write_ciphertext_list_bytes(writer, keys.epo);
@@ -72,7 +72,7 @@ bool read_public_keys_bytes(forms::BinaryReader& reader, PublicKeys& out) {
   bool has_public_key = false;
   if (!reader.tag(has_public_key)) return false;
   out.p.reset();
-  if (has_public_key && !read_public_key_bytes(reader, out.p.emplace())) return false;
+  if (has_public_key && !read_key_record_bytes(reader, out.p.emplace())) return false;
   return read_ciphertext_list_bytes(reader, out.ep) && read_ciphertext_bytes(reader, out.e1) &&
          read_ciphertext_list_bytes(reader, out.epo) && read_ciphertext_bytes(reader, out.em1);
 }
