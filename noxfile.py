@@ -196,9 +196,10 @@ def public_int_api(session):
 @nox.session(python=NOX_PYTHON, reuse_venv=True)
 def types(session):
     """The type stubs against the wheel of nox's own interpreter (mypy's stubtest), and the
-    examples under mypy --strict (scripts/check_types.sh)."""
+    examples and razozar-stats under mypy --strict (scripts/check_types.sh)."""
     session.install("-r", "scripts/requirements-types.txt")
     session.install("--no-index", "--force-reinstall", wheel_of(session))
+    session.install("--no-deps", "./razozar-stats")  # its tests import it, and mypy checks them
     session.run("bash", "scripts/check_types.sh", pathlib.Path(session.bin) / "python", external=True)
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the type stubs: stubtest compares them with the built module, and the examples must pass
+# Checks the type stubs: stubtest compares them with the built module, and the examples and razozar-stats must pass
 # mypy --strict against them.
 # Usage: scripts/check_types.sh PYTHON, the interpreter of an environment where razozar and mypy
 # are installed (python3 -m pip install "mypy>=2.4,<3").
@@ -15,4 +15,4 @@ outside=$(mktemp -d)
 trap 'rm -rf "$outside"' EXIT
 (cd "$outside" && "$python" -m mypy.stubtest razozar)
 
-"$python" -m mypy --strict examples
+"$python" -m mypy --strict examples razozar-stats/src razozar-stats/tests

@@ -45,3 +45,5 @@ pip=("$venv/bin/python" -m pip --disable-pip-version-check --quiet)
 # Built with .venv's own scikit-build-core into build/<wheel tag>; an unchanged tree rebuilds nothing.
 source scripts/build-env.sh
 "${pip[@]}" install --no-build-isolation --no-deps --force-reinstall .
+# The statistics tool, on the module just built.
+"${pip[@]}" install --no-deps --force-reinstall ./razozar-stats

@@ -4,7 +4,8 @@
 # bounded number of runs; then the Python side through nox (noxfile.py): the sdist and a wheel per
 # supported CPython present, the Python suite against each wheel in a fresh environment of its own
 # interpreter, the sdist installed by pip on 3.12, the module with the int conversion of interpreters
-# newer than the tested ones, and the type stubs; last, the examples' tests in .venv.
+# newer than the tested ones, and the type stubs; last, the tests of razozar-stats and of the examples
+# in .venv.
 # At the end it names the wheels and interpreters tested, and what each stage cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,7 +59,8 @@ nox_stage "Python suite against each wheel (nox)" tests
 nox_stage "sdist installed by pip, Python suite (nox)" sdist_install
 nox_stage "Python suite with the public int API (nox)" public_int_api
 nox_stage "type stubs and examples' types (nox)" types
-run_stage "encrypted column statistics (examples/tests, .venv)" .venv/bin/python -m pytest -q examples/tests
+run_stage "razozar-stats and the examples (razozar-stats/tests, examples/tests, .venv)" \
+  .venv/bin/python -m pytest -q razozar-stats/tests examples/tests
 
 echo "=== Summary"
 echo "Built and tested: $(cd dist && echo razozar-*)"

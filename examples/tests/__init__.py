@@ -1,1 +1,0 @@
-"""Tests of the encrypted column statistics (examples/column_statistics)."""

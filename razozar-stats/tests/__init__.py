@@ -1,0 +1,1 @@
+"""Tests of razozar-stats, run from an environment where it is installed."""
