@@ -3,7 +3,6 @@ the stub's declaration, and nothing else; its examples run; the error texts it q
 the calls raise."""
 
 import ast
-import importlib.metadata
 import json
 import re
 import types
@@ -12,11 +11,9 @@ from pathlib import Path
 import pytest
 
 import razozar
-from conftest import bindings
+from conftest import STUBS, bindings
 
 DOC = (Path(__file__).parent.parent / "docs" / "api.md").read_text()
-# The stubs installed with the module, as a user's type checker reads them.
-STUBS = Path(importlib.metadata.distribution("razozar").locate_file("razozar-stubs"))
 
 # A reference entry's heading: `Class(parameters)` for a constructor, `Class.method(parameters)`.
 ENTRY = re.compile(r"`(?P<cls>\w+)(?:\.(?P<method>\w+))?(?P<signature>\(.*\))`")

@@ -8,12 +8,11 @@ import logging
 import subprocess
 import sys
 import weakref
-from pathlib import Path
 
 import pytest
 
 import razozar
-from conftest import bindings
+from conftest import STUBS, bindings
 
 CLASSES = [bindings.SecretContext, bindings.PublicContext, bindings.Ciphertext]
 CLASS_IDS = [cls.__name__ for cls in CLASSES]
@@ -106,7 +105,7 @@ def test_classes_without_constructor_refuse_to_be_called(cls):
         cls()
 
 
-STUB = Path(__file__).resolve().parents[1] / "stubs" / "razozar-stubs" / "small_glwe_bindings.pyi"
+STUB = STUBS / "small_glwe_bindings.pyi"
 
 
 def stub_methods():
