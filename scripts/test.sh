@@ -35,7 +35,7 @@ cpp_suite() {
 # under the thread sanitizer.
 thread_sanitizer_suite() {
   build_preset tsan
-  TSAN_OPTIONS=halt_on_error=1 build/tsan/core/talix_core_tests \
+  TSAN_OPTIONS=halt_on_error=1 build/tsan/core/talix_thread_tests \
     --gtest_filter='ContextThreads.*:SimpleRandomGenerator.Concurrent*:ForkSafeMutex.*'
 }
 
