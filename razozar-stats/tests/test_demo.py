@@ -28,6 +28,11 @@ def test_the_demo_runs_every_step_checks_every_statistic_and_reports_each_cost(
     assert encrypt["output_bytes"] == (tmp_path / "shared" / "sales.encrypted.parquet").stat().st_size
     assert encrypt["bare_rows_per_second"] > 0 and compute["bare_rows_per_second"] > 0
     assert encrypt["ratio"] == pytest.approx(encrypt["rows_per_second"] / encrypt["bare_rows_per_second"])
+    # Beside the bare calls made by two threads at once, the ideal of two times one thread alone.
+    assert set(costs["bare_microseconds_one_thread"]) == set(costs["bare_microseconds"])
+    assert compute["ratio_to_one_thread"] == pytest.approx(
+        compute["rows_per_second"] / compute["one_thread_rows_per_second"]
+    )
     assert compute["cpu_seconds"] > 0
     # What the computing party sees holds no key.
     assert sorted(p.name for p in (tmp_path / "shared").iterdir() if not p.name.endswith(".report.json")) == [

@@ -4,8 +4,8 @@ the check of every statistic and a table of what each step cost.
 The working directory has two parts: owner/ holds the clear table and the key; shared/ holds what
 the computing party sees (the encrypted table) and the results it sends back. Each step's rows a
 second are set beside what its threads or workers do with bare library calls, measured in this
-run: threads x 10^6 / (sum over the encrypted columns of one call's microseconds), with `encrypt`
-for the encrypt step and `mul` for compute.
+run with as many threads making the calls at once: threads x 10^6 / (sum over the encrypted
+columns of one call's microseconds), with `encrypt` for the encrypt step and `mul` for compute.
 """
 
 from __future__ import annotations
@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import asdict, dataclass
 from pathlib import Path
 from typing import Any
@@ -32,11 +33,11 @@ REGIONS = ("north", "south", "east", "west", "centre")
 KEY_COLUMN, INTEGER_COLUMN, FLOAT_COLUMN = "region", "quantity", "price"
 FLOAT_PRECISION = 2
 
-# Calls timed per round of a bare measurement. The median of BARE_ROUNDS rounds counts, taken once
-# before the steps and once after them: on a shared machine, a fastest round would describe a
-# quieter moment than the steps ran in.
-BARE_CALLS = 200
-BARE_ROUNDS = 9
+# A bare measurement: rounds of about BARE_ROUND_SECONDS each, whose median counts, taken once
+# before the steps and once after them. On a shared machine a fastest round, or a round of a few
+# milliseconds, would describe a quieter moment than the steps ran in.
+BARE_ROUND_SECONDS = 0.04
+BARE_ROUNDS = 7
 
 
 @dataclass(frozen=True)
@@ -50,12 +51,20 @@ class StepCost:
     bare_rows_per_second: float | None = None
     cpu_seconds: float | None = None  # processor time of the step's process, or of its workers' tasks
     bare_cpu_seconds: float | None = None  # what the bare calls for as many rows take on the processor
+    # threads or workers x one thread's bare rate: the ideal of perfect scaling, for comparison
+    one_thread_rows_per_second: float | None = None
 
     @property
     def ratio(self) -> float | None:
         if self.rows_per_second is None or not self.bare_rows_per_second:
             return None
         return self.rows_per_second / self.bare_rows_per_second
+
+    @property
+    def ratio_to_one_thread(self) -> float | None:
+        if self.rows_per_second is None or not self.one_thread_rows_per_second:
+            return None
+        return self.rows_per_second / self.one_thread_rows_per_second
 
     @property
     def cpu_ratio(self) -> float | None:
@@ -79,31 +88,63 @@ def make_table(path: Path, rows: int, seed: int = 14) -> None:
     pq.write_table(table, path)
 
 
-def _microseconds(call: Any, *arguments: Any) -> tuple[float, float]:
-    """One call's wall-clock and processor microseconds."""
+def _calls_per_round(call: Any, arguments: tuple[Any, ...]) -> int:
+    started = time.perf_counter()
+    for _ in range(20):
+        call(*arguments)
+    return max(20, round(BARE_ROUND_SECONDS / ((time.perf_counter() - started) / 20)))
+
+
+def _microseconds(pool: ThreadPoolExecutor, parallel: int, call: Any, *arguments: Any) -> tuple[float, float]:
+    """One call's wall-clock and processor microseconds while `parallel` threads make it at once."""
+
+    def calls(count: int) -> None:
+        for _ in range(count):
+            call(*arguments)
+
+    count = _calls_per_round(call, arguments)
     wall, processor = [], []
     for _ in range(BARE_ROUNDS):
         started, started_processor = time.perf_counter(), time.process_time()
-        for _ in range(BARE_CALLS):
-            call(*arguments)
-        wall.append((time.perf_counter() - started) / BARE_CALLS * 1e6)
-        processor.append((time.process_time() - started_processor) / BARE_CALLS * 1e6)
+        for done in [pool.submit(calls, count) for _ in range(parallel)]:
+            done.result()
+        wall.append((time.perf_counter() - started) / count * 1e6)
+        processor.append((time.process_time() - started_processor) / (parallel * count) * 1e6)
     return statistics.median(wall), statistics.median(processor)
 
 
-def bare_call_microseconds() -> dict[str, tuple[float, float]]:
-    """One call's wall-clock and processor microseconds, on one thread: encrypt and mul of an
-    integer and of a float."""
+def bare_call_microseconds(encrypting: int, multiplying: int) -> dict[str, tuple[float, float]]:
+    """One call's wall-clock and processor microseconds: encrypt of an integer and of a float with
+    `encrypting` threads calling at once, mul of each with `multiplying` threads. The library releases
+    the interpreter lock in both calls, so threads stand for the compute step's worker processes."""
     context = SecretContext(SECURITY_BITS)
     context.set_precision(FLOAT_PRECISION)
     public = context.as_public()
     integer, real = context.encrypt(123_456), context.encrypt(12_345.67)
-    return {
-        "encrypt integer": _microseconds(context.encrypt, 123_456),
-        "encrypt float": _microseconds(context.encrypt, 12_345.67),
-        "mul integer": _microseconds(public.mul, integer, integer),
-        "mul float": _microseconds(public.mul, real, real),
-    }
+    with ThreadPoolExecutor(max(encrypting, multiplying)) as pool:
+        return {
+            "encrypt integer": _microseconds(pool, encrypting, context.encrypt, 123_456),
+            "encrypt float": _microseconds(pool, encrypting, context.encrypt, 12_345.67),
+            "mul integer": _microseconds(pool, multiplying, public.mul, integer, integer),
+            "mul float": _microseconds(pool, multiplying, public.mul, real, real),
+        }
+
+
+WALL, PROCESSOR = 0, 1
+
+Measurement = dict[str, tuple[float, float]]
+
+
+def measure_bare(threads: int, workers: int) -> tuple[Measurement, Measurement]:
+    """The bare calls with as many threads as the steps have threads and workers, and on one
+    thread alone."""
+    together = bare_call_microseconds(threads, workers)
+    alone = together if threads == workers == 1 else bare_call_microseconds(1, 1)
+    return together, alone
+
+
+def _averaged(measurements: list[Measurement], part: int) -> dict[str, float]:
+    return {name: statistics.fmean(m[name][part] for m in measurements) for name in measurements[0]}
 
 
 def _run_step(arguments: list[str], report: Path) -> tuple[dict[str, Any], int, float, str]:
@@ -138,8 +179,8 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
         old.unlink(missing_ok=True)
     make_table(original, rows)
     print(f"synthetic table: {rows:,} rows ({KEY_COLUMN}, {INTEGER_COLUMN}, {FLOAT_COLUMN}) in {original}", flush=True)
-    bare_before = bare_call_microseconds()
     thread_count = threads or available_cores()
+    bare_before = measure_bare(thread_count, workers)
     subprocess.run([sys.executable, "-m", "razozar_stats", "keygen", str(key)], check=True, stdout=subprocess.DEVNULL)
 
     columns = f"{INTEGER_COLUMN},{FLOAT_COLUMN}"
@@ -156,9 +197,10 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
         ["decrypt", str(results), "--key", str(key), "--check", str(original)], owner / "decrypt.report.json"
     )
     print(decrypted)
-    bare_after = bare_call_microseconds()
-    bare = {name: (bare_before[name][0] + bare_after[name][0]) / 2 for name in bare_before}
-    bare_cpu = {name: (bare_before[name][1] + bare_after[name][1]) / 2 for name in bare_before}
+    bare_after = measure_bare(thread_count, workers)
+    bare = _averaged([bare_before[0], bare_after[0]], WALL)
+    bare_cpu = _averaged([bare_before[0], bare_after[0]], PROCESSOR)
+    alone = _averaged([bare_before[1], bare_after[1]], WALL)
 
     costs = [
         StepCost(
@@ -167,6 +209,7 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
             thread_count * 1e6 / (bare["encrypt integer"] + bare["encrypt float"]),
             encrypt_cpu,
             rows * (bare_cpu["encrypt integer"] + bare_cpu["encrypt float"]) / 1e6,
+            thread_count * 1e6 / (alone["encrypt integer"] + alone["encrypt float"]),
         ),
         StepCost(
             "compute", compute_report["seconds"], rows / compute_report["seconds"],
@@ -174,10 +217,11 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
             compute_report["workers"] * 1e6 / (bare["mul integer"] + bare["mul float"]),
             compute_report["worker_cpu_seconds"],
             rows * (bare_cpu["mul integer"] + bare_cpu["mul float"]) / 1e6,
+            compute_report["workers"] * 1e6 / (alone["mul integer"] + alone["mul float"]),
         ),
         StepCost("decrypt", decrypt_report["seconds"], rows / decrypt_report["seconds"], decrypt_peak, "(stdout)", 0),
     ]
-    print(format_costs(costs, bare, thread_count, compute_report))
+    print(format_costs(costs, bare, alone, thread_count, compute_report))
     if json_path is not None:
         json_path.write_text(
             json.dumps(
@@ -187,8 +231,12 @@ def _run_in(directory: Path, rows: int, threads: int | None, workers: int, json_
                     "workers": compute_report["workers"],
                     "bare_microseconds": bare,
                     "bare_cpu_microseconds": bare_cpu,
-                    "bare_microseconds_before_and_after": [bare_before, bare_after],
-                    "steps": [{**asdict(cost), "ratio": cost.ratio, "cpu_ratio": cost.cpu_ratio} for cost in costs],
+                    "bare_microseconds_one_thread": alone,
+                    "bare_microseconds_before_and_after": [bare_before[0], bare_after[0]],
+                    "steps": [
+                        {**asdict(cost), "ratio": cost.ratio, "cpu_ratio": cost.cpu_ratio, "ratio_to_one_thread": cost.ratio_to_one_thread}
+                        for cost in costs
+                    ],
                 },
                 indent=2,
             )
@@ -200,7 +248,13 @@ def _mib(size: int) -> str:
     return f"{size / 2**20:,.0f} MiB"
 
 
-def format_costs(costs: list[StepCost], bare: dict[str, float], threads: int, compute: dict[str, Any]) -> str:
+def _listed(microseconds: dict[str, float]) -> str:
+    return ", ".join(f"{name} {us:.1f} us" for name, us in microseconds.items())
+
+
+def format_costs(
+    costs: list[StepCost], bare: dict[str, float], alone: dict[str, float], threads: int, compute: dict[str, Any]
+) -> str:
     header = ("step", "seconds", "rows/s", "bare rows/s", "ratio", "CPU s", "CPU ratio", "peak memory", "output")
     cells = [
         (
@@ -223,9 +277,11 @@ def format_costs(costs: list[StepCost], bare: dict[str, float], threads: int, co
     ]
     lines.append(
         f"encrypt: {threads} thread(s); compute: {compute['workers']} worker(s), rows/s after the"
-        f" {compute['setup_seconds']:.1f} s of starting the cluster; bare calls on one thread (before and after): "
-        + ", ".join(f"{name} {us:.1f} us" for name, us in bare.items())
+        f" {compute['setup_seconds']:.1f} s of starting the cluster; bare calls with as many threads at once"
+        " (before and after): " + _listed(bare)
         + "; ratio: rows/s over bare rows/s (threads or workers x 10^6 / the encrypted columns' us);"
-        + " CPU ratio: the bare calls' processor time for as many rows over the step's"
+        + " CPU ratio: the bare calls' processor time for as many rows over the step's;"
+        + f" one thread alone: {_listed(alone)}, and rows/s over threads or workers x its rate: "
+        + ", ".join(f"{cost.step} {cost.ratio_to_one_thread:.2f}" for cost in costs if cost.ratio_to_one_thread)
     )
     return "\n".join(lines)
