@@ -43,15 +43,23 @@ def draw(runs: dict[int, dict[str, object]], rows: int, path: Path) -> None:
         steps = {s["step"]: s for s in document["steps"]}  # type: ignore[attr-defined]
         measured = [steps[name]["rows_per_second"] for name in STEPS]
         bare = [steps[name]["bare_rows_per_second"] or 0 for name in STEPS]
+        ideal = [steps[name]["one_thread_rows_per_second"] or 0 for name in STEPS]
         positions = [i + (index - 0.5) * width for i in range(len(STEPS))]
         label = f"{parallel} thread{'s' if parallel > 1 else ''} / worker{'s' if parallel > 1 else ''}"
         bars = axes.bar(positions, measured, width, label=label)
-        axes.scatter(positions[:2], bare[:2], marker="_", s=600, color=bars.patches[0].get_facecolor(), zorder=3)
+        colour = bars.patches[0].get_facecolor()
+        axes.scatter(positions[:2], bare[:2], marker="_", s=600, color=colour, zorder=3)
+        if parallel > 1:
+            axes.scatter(positions[:2], ideal[:2], marker="o", s=12, color=colour, zorder=3)
         for position, value in zip(positions, measured):
             axes.annotate(f"{value:,.0f}", (position, value), ha="center", va="bottom", fontsize=8)
     axes.set_xticks(range(len(STEPS)), STEPS)
     axes.set_ylabel("rows a second")
-    axes.set_title(f"razozar-stats demo, {rows:,} rows, 2 shared cores (dashes: bare library calls)", fontsize=10)
+    axes.set_title(
+        f"razozar-stats demo, {rows:,} rows, 2 shared cores\n(dashes: bare library calls by as many"
+        " threads at once; dots: that many times one thread alone)",
+        fontsize=9,
+    )
     axes.legend()
     figure.tight_layout()
     figure.savefig(path, dpi=110)
