@@ -30,14 +30,15 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 # Target, longest input (about twice its genuine seed, whose numbers are what the documents the
-# system writes hold) and runs of the bounded mode (each about ten seconds on a quiet core).
+# system writes hold) and runs of the bounded mode (each about ten seconds on a quiet core; the
+# exerciser's work per input sets the rate, so the runs follow it when it grows).
 targets=(
-  "ciphertext_json        8192 300000"
+  "ciphertext_json        8192 120000"
   "ciphertext_binary      4096 12000"
-  "public_context_json   36000 80000"
-  "public_context_binary 14000 16000"
-  "secret_context_json   26000 60000"
-  "secret_context_binary 11000 10000"
+  "public_context_json   36000 60000"
+  "public_context_binary 14000 8000"
+  "secret_context_json   26000 45000"
+  "secret_context_binary 11000 6000"
 )
 
 # Each mode has its own folder, so that a bounded run never disturbs a long one.
