@@ -39,6 +39,10 @@ FLOAT_PRECISION = 2
 BARE_ROUND_SECONDS = 0.04
 BARE_ROUNDS = 7
 
+# A bare measurement: call name -> one call's (wall-clock, processor) microseconds.
+Measurement = dict[str, tuple[float, float]]
+WALL, PROCESSOR = 0, 1
+
 
 @dataclass(frozen=True)
 class StepCost:
@@ -113,7 +117,7 @@ def _microseconds(pool: ThreadPoolExecutor, parallel: int, call: Any, *arguments
     return statistics.median(wall), statistics.median(processor)
 
 
-def bare_call_microseconds(encrypting: int, multiplying: int) -> dict[str, tuple[float, float]]:
+def bare_call_microseconds(encrypting: int, multiplying: int) -> Measurement:
     """One call's wall-clock and processor microseconds: encrypt of an integer and of a float with
     `encrypting` threads calling at once, mul of each with `multiplying` threads. The library releases
     the interpreter lock in both calls, so threads stand for the compute step's worker processes."""
@@ -128,11 +132,6 @@ def bare_call_microseconds(encrypting: int, multiplying: int) -> dict[str, tuple
             "mul integer": _microseconds(pool, multiplying, public.mul, integer, integer),
             "mul float": _microseconds(pool, multiplying, public.mul, real, real),
         }
-
-
-WALL, PROCESSOR = 0, 1
-
-Measurement = dict[str, tuple[float, float]]
 
 
 def measure_bare(threads: int, workers: int) -> tuple[Measurement, Measurement]:
